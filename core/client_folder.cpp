@@ -95,8 +95,4 @@ bool has_locale_archive(const std::filesystem::path& client, Locale locale) {
   return is_file_followed(join_ignoring_case(join_locale_data_folder(client, locale), archive));
 }
 
-std::filesystem::path join_addons_folder(const std::filesystem::path& client) {
-  return join_ignoring_case(join_ignoring_case(client, "Interface"), "AddOns");
-}
-
 }  // namespace tarnwick::core

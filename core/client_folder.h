@@ -15,10 +15,6 @@ namespace tarnwick::core {
 // alike. Never fails.
 std::filesystem::path join_ignoring_case(const std::filesystem::path& folder, std::string_view name);
 
-// The client's `Interface/AddOns` folder: `Interface`, then `AddOns`, each
-// joined with join_ignoring_case. Never fails.
-std::filesystem::path join_addons_folder(const std::filesystem::path& client);
-
 // True when the two names are equal after folding ASCII capitals only.
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
 
