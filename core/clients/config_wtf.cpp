@@ -1,0 +1,270 @@
+#include "core/clients/config_wtf.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/atomic_write.h"
+#include "core/client_folder.h"
+#include "core/file_bytes.h"
+
+namespace tarnwick::core {
+namespace {
+
+constexpr std::string_view BOM = "\xEF\xBB\xBF";
+
+char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The length of the Unicode white space character at the start of `s`, or 0.
+// `s` is valid UTF-8.
+std::size_t white_space_at(std::string_view s) {
+  const auto c = static_cast<unsigned char>(s[0]);
+  if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
+  auto starts = [&](std::string_view p) { return s.substr(0, p.size()) == p; };
+  if (starts("\xC2\x85") || starts("\xC2\xA0")) return 2;                          // U+0085, U+00A0
+  if (starts("\xE1\x9A\x80") || starts("\xE3\x80\x80")) return 3;                  // U+1680, U+3000
+  if (s.size() >= 3 && c == 0xE2) {
+    const auto b1 = static_cast<unsigned char>(s[1]);
+    const auto b2 = static_cast<unsigned char>(s[2]);
+    if (b1 == 0x80 && (b2 <= 0x8A || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF)) return 3;  // U+2000..200A, 2028, 2029, 202F
+    if (b1 == 0x81 && b2 == 0x9F) return 3;                                              // U+205F
+  }
+  return 0;
+}
+
+std::size_t char_length(std::string_view s) {
+  const auto c = static_cast<unsigned char>(s[0]);
+  const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+  return std::min(n, s.size());
+}
+
+std::vector<std::string_view> split_white_space(std::string_view s) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0, start = std::string_view::npos;
+  while (i < s.size()) {
+    const std::size_t ws = white_space_at(s.substr(i));
+    if (ws) {
+      if (start != std::string_view::npos) words.push_back(s.substr(start, i - start));
+      start = std::string_view::npos;
+      i += ws;
+    } else {
+      if (start == std::string_view::npos) start = i;
+      i += char_length(s.substr(i));
+    }
+  }
+  if (start != std::string_view::npos) words.push_back(s.substr(start));
+  return words;
+}
+
+std::string_view trim_white_space(std::string_view s) {
+  while (!s.empty()) {
+    const std::size_t ws = white_space_at(s);
+    if (!ws) break;
+    s.remove_prefix(ws);
+  }
+  // From the end: find the last character that is not white space.
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t ws = white_space_at(s.substr(i));
+    if (ws) {
+      i += ws;
+    } else {
+      i += char_length(s.substr(i));
+      end = i;
+    }
+  }
+  return s.substr(0, end);
+}
+
+// File bytes as text lines: lossy UTF-8, leading byte-order marks removed,
+// split at line feeds.
+std::vector<std::string> text_lines(std::string_view bytes) {
+  std::string text = lossy_utf8(bytes);
+  std::size_t skip = 0;
+  while (text.compare(skip, BOM.size(), BOM) == 0) skip += BOM.size();
+  std::vector<std::string> lines;
+  std::size_t start = skip;
+  for (;;) {
+    const std::size_t lf = text.find('\n', start);
+    if (lf == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, lf - start));
+    start = lf + 1;
+  }
+  return lines;
+}
+
+bool is_file_followed(const std::filesystem::path& p) {
+  struct stat st{};
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::filesystem::path join_parts(std::filesystem::path folder, std::initializer_list<std::string_view> parts) {
+  for (auto part : parts) folder = join_ignoring_case(folder, part);
+  return folder;
+}
+
+bool setting_key_allowed(std::string_view key) {
+  return !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
+
+bool setting_value_allowed(std::string_view value) {
+  return std::none_of(value.begin(), value.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return c == '"' || u < 0x20 || u == 0x7F;
+  });
+}
+
+}  // namespace
+
+std::optional<std::pair<std::string, std::string>> parse_set_line(std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (line.size() < 4) return std::nullopt;
+  if (fold(line[0]) != 's' || fold(line[1]) != 'e' || fold(line[2]) != 't' || line[3] != ' ') return std::nullopt;
+  const auto words = split_white_space(line.substr(4));
+  if (words.empty()) return std::nullopt;
+  std::string value;
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    if (i > 1) value += ' ';
+    value += words[i];
+  }
+  const std::size_t first = value.find_first_not_of('"');
+  if (first == std::string::npos) {
+    value.clear();
+  } else {
+    value = value.substr(first, value.find_last_not_of('"') - first + 1);
+  }
+  return std::pair{std::string(words[0]), std::move(value)};
+}
+
+std::optional<std::string> read_set_value(const std::filesystem::path& file, std::string_view key) {
+  const auto bytes = read_file_bytes(file);
+  if (!bytes) return std::nullopt;
+  const auto lines = text_lines(*bytes);
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    auto set = parse_set_line(*it);
+    if (set && !set->second.empty() && equal_ignoring_ascii_case(set->first, key)) return std::move(set->second);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> read_config_wtf_setting(const std::filesystem::path& client, std::string_view key) {
+  return read_set_value(join_parts(client, {"WTF", "Config.wtf"}), key);
+}
+
+Result<void> set_config_wtf_value(const std::filesystem::path& client, std::string_view key, std::string_view value) {
+  const std::filesystem::path wtf = join_ignoring_case(client, "WTF");
+  const std::filesystem::path config = join_ignoring_case(wtf, "Config.wtf");
+  // Values may come from downloaded data: nothing may break out of its line.
+  if (!setting_key_allowed(key) || !setting_value_allowed(value)) {
+    return std::unexpected(Error::io(config, "a setting can't hold quotes or line breaks"));
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(wtf, ec);
+  if (ec) return std::unexpected(Error::io(wtf, ec));
+
+  const auto lock = lock_file_writes(config);
+  std::string old;
+  if (auto bytes = read_file_bytes(config)) {
+    old = std::move(*bytes);
+  } else if (bytes.error() != std::errc::no_such_file_or_directory) {
+    return std::unexpected(Error::io(config, bytes.error()));
+  }
+
+  const std::string_view ending = old.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+  const std::string line = fmt::format("SET {} \"{}\"{}", key, value, ending);
+
+  std::string out;
+  out.reserve(old.size() + line.size() + 2);
+  std::string_view rest = old;
+  if (rest.substr(0, BOM.size()) == BOM) {
+    out += BOM;
+    rest.remove_prefix(BOM.size());
+  }
+  bool replaced = false;
+  while (!rest.empty()) {
+    const std::size_t lf = rest.find('\n');
+    const std::size_t len = lf == std::string_view::npos ? rest.size() : lf + 1;
+    const std::string_view piece = rest.substr(0, len);
+    rest.remove_prefix(len);
+    const auto set = parse_set_line(lossy_utf8(piece));
+    if (set && equal_ignoring_ascii_case(set->first, key)) {
+      if (!replaced) out += line;
+      replaced = true;
+      continue;
+    }
+    out += piece;
+  }
+  if (!replaced) {
+    if (!out.empty() && out.back() != '\n' && out != BOM) out += ending;
+    out += line;
+  }
+  return write_atomically(config, out);
+}
+
+std::optional<Locale> detect_client_locale(const std::filesystem::path& client) {
+  std::optional<Locale> configured;
+  if (const auto setting = read_config_wtf_setting(client, "locale")) configured = parse_locale(*setting);
+
+  if (is_file_followed(join_parts(client, {"Data", "common.MPQ"}))) {
+    const Locale start = configured.value_or(Locale::enUS);
+    const auto at = std::find(LOCALE_ORDER.begin(), LOCALE_ORDER.end(), start) - LOCALE_ORDER.begin();
+    for (std::size_t i = 0; i < LOCALE_ORDER.size(); ++i) {
+      const Locale locale = LOCALE_ORDER[(static_cast<std::size_t>(at) + i) % LOCALE_ORDER.size()];
+      if (has_locale_archive(client, locale)) return locale;
+    }
+  }
+  const auto folders = list_data_locales(client);
+  if (configured && std::find(folders.begin(), folders.end(), *configured) != folders.end()) return configured;
+  if (!folders.empty()) return folders.front();
+  return std::nullopt;
+}
+
+std::optional<RealmlistFacts> find_realmlist(const std::filesystem::path& client) {
+  const auto locale = detect_client_locale(client);
+  if (!locale) return std::nullopt;
+  const std::string_view code = locale_code(*locale);
+  const std::filesystem::path candidates[] = {
+      join_ignoring_case(join_locale_data_folder(client, *locale), "realmlist.wtf"),
+      join_parts(client, {"WTF", "data", code, "realmlist.wtf"}),
+      join_ignoring_case(client, "realmlist.wtf"),
+      join_parts(client, {"WTF", "realmlist.wtf"}),
+  };
+  RealmlistFacts facts;
+  facts.file = candidates[0];
+  for (const auto& candidate : candidates) {
+    if (is_file_followed(candidate)) {
+      facts.file = candidate;
+      facts.file_exists = true;
+      break;
+    }
+  }
+  if (facts.file_exists) {
+    const auto bytes = read_file_bytes(facts.file);
+    for (const auto& line : text_lines(bytes ? std::string_view(*bytes) : std::string_view())) {
+      if (auto set = parse_set_line(line)) {
+        if (!set->second.empty() && equal_ignoring_ascii_case(set->first, "realmlist")) facts.host = std::move(set->second);
+        continue;
+      }
+      const std::string_view trimmed = trim_white_space(line);
+      if (!trimmed.empty() && trimmed.find('.') != std::string_view::npos && !trimmed.starts_with('#') &&
+          !trimmed.starts_with("//")) {
+        facts.bare_host = std::string(trimmed);
+      }
+    }
+  }
+  if (!facts.host) {
+    facts.host = read_config_wtf_setting(client, "realmlist");
+    facts.host_from_config = true;
+  }
+  return facts;
+}
+
+}  // namespace tarnwick::core
