@@ -1,11 +1,10 @@
 #include "core/clients/config_wtf.h"
 
+#include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "core/atomic_write.h"
 #include "core/client_folder.h"
@@ -24,13 +23,14 @@ std::size_t white_space_at(std::string_view s) {
   const auto c = static_cast<unsigned char>(s[0]);
   if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
   auto starts = [&](std::string_view p) { return s.substr(0, p.size()) == p; };
-  if (starts("\xC2\x85") || starts("\xC2\xA0")) return 2;                          // U+0085, U+00A0
-  if (starts("\xE1\x9A\x80") || starts("\xE3\x80\x80")) return 3;                  // U+1680, U+3000
+  if (starts("\xC2\x85") || starts("\xC2\xA0")) return 2;          // U+0085, U+00A0
+  if (starts("\xE1\x9A\x80") || starts("\xE3\x80\x80")) return 3;  // U+1680, U+3000
   if (s.size() >= 3 && c == 0xE2) {
     const auto b1 = static_cast<unsigned char>(s[1]);
     const auto b2 = static_cast<unsigned char>(s[2]);
-    if (b1 == 0x80 && (b2 <= 0x8A || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF)) return 3;  // U+2000..200A, 2028, 2029, 202F
-    if (b1 == 0x81 && b2 == 0x9F) return 3;                                              // U+205F
+    if (b1 == 0x80 && (b2 <= 0x8A || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF))
+      return 3;                              // U+2000..200A, 2028, 2029, 202F
+    if (b1 == 0x81 && b2 == 0x9F) return 3;  // U+205F
   }
   return 0;
 }
@@ -100,7 +100,7 @@ std::vector<std::string> text_lines(std::string_view bytes) {
 }
 
 bool is_file_followed(const std::filesystem::path& p) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -250,7 +250,8 @@ std::optional<RealmlistFacts> find_realmlist(const std::filesystem::path& client
     const auto bytes = read_file_bytes(facts.file);
     for (const auto& line : text_lines(bytes ? std::string_view(*bytes) : std::string_view())) {
       if (auto set = parse_set_line(line)) {
-        if (!set->second.empty() && equal_ignoring_ascii_case(set->first, "realmlist")) facts.host = std::move(set->second);
+        if (!set->second.empty() && equal_ignoring_ascii_case(set->first, "realmlist"))
+          facts.host = std::move(set->second);
         continue;
       }
       const std::string_view trimmed = trim_white_space(line);

@@ -41,7 +41,7 @@ Result<std::uint64_t> folder_size(const std::filesystem::path& client) {
       if (!entry) break;  // the end, or an error that ends this folder's listing
       const std::string_view name(entry->d_name);
       if (name == "." || name == "..") continue;
-      struct stat st{};
+      struct stat st {};
       if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
       if (S_ISDIR(st.st_mode)) {
         stack.push_back(folder / std::filesystem::path(std::string(name)));
@@ -64,7 +64,7 @@ LargeAddressAware large_address_aware_of(std::string_view exe_bytes) {
   const auto at = characteristics_offset(exe_bytes);
   if (!at) return LargeAddressAware::Unknown;
   return (static_cast<unsigned char>(exe_bytes[*at]) & LARGE_ADDRESS_AWARE_BIT) ? LargeAddressAware::On
-                                                                                 : LargeAddressAware::Off;
+                                                                                : LargeAddressAware::Off;
 }
 
 Result<ClientFacts> read_client_facts(const std::filesystem::path& client) {
@@ -89,7 +89,8 @@ Result<void> set_large_address_aware(const std::filesystem::path& exe, bool on) 
   const auto at = characteristics_offset(*bytes);
   if (!at) return std::unexpected(Error::no_headers(exe));
   const auto old_low = static_cast<unsigned char>((*bytes)[*at]);
-  const auto new_low = static_cast<unsigned char>(on ? old_low | LARGE_ADDRESS_AWARE_BIT : old_low & ~LARGE_ADDRESS_AWARE_BIT);
+  const auto new_low =
+      static_cast<unsigned char>(on ? old_low | LARGE_ADDRESS_AWARE_BIT : old_low & ~LARGE_ADDRESS_AWARE_BIT);
   if (new_low == old_low) return {};
   (*bytes)[*at] = static_cast<char>(new_low);
   return write_atomically(exe, *bytes);

@@ -12,11 +12,12 @@ Result<ClientIdentity> identify_client(const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::path canonical = std::filesystem::canonical(folder, ec);
   if (ec) {
-    if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return std::unexpected(Error::not_a_client(folder));
+    if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
+      return std::unexpected(Error::not_a_client(folder));
     return std::unexpected(Error::io(folder, ec));
   }
   std::filesystem::path exe = join_ignoring_case(canonical, "Wow.exe");
-  struct stat st{};
+  struct stat st {};
   if (::stat(exe.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::unexpected(Error::not_a_client(canonical));
 
   const auto bytes = read_file_bytes(exe);

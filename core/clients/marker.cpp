@@ -1,11 +1,10 @@
 #include "core/clients/marker.h"
 
 #include <sys/stat.h>
+#include <toml++/toml.h>
 #include <unistd.h>
 
 #include <cerrno>
-
-#include <toml++/toml.h>
 
 #include "core/atomic_write.h"
 #include "core/file_bytes.h"
@@ -212,8 +211,8 @@ class TableWriter {
   std::string out_;
 };
 
-#define TRY_WRITE(expr)                                   \
-  do {                                                    \
+#define TRY_WRITE(expr)                                                        \
+  do {                                                                         \
     if (auto tried_ = (expr); !tried_) return std::unexpected(tried_.error()); \
   } while (false)
 
@@ -240,22 +239,19 @@ bool is_safe_mod_id(std::string_view mod_id) {
   return true;
 }
 
-std::optional<std::filesystem::path> per_mod_marker_file(const std::filesystem::path& client,
-                                                         std::string_view mod_id) {
+std::optional<std::filesystem::path> per_mod_marker_file(const std::filesystem::path& client, std::string_view mod_id) {
   if (!is_safe_mod_id(mod_id)) return std::nullopt;
   return client / (".tarnwick-" + std::string(mod_id) + ".toml");
 }
 
 std::optional<Stamp> stamp_of_file(const std::filesystem::path& file) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(file.c_str(), &st) != 0) return std::nullopt;
   const std::int64_t ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
   return Stamp{static_cast<std::uint64_t>(st.st_size), ns < 0 ? 0 : static_cast<std::uint64_t>(ns)};
 }
 
-ClientMarker read_client_marker(const std::filesystem::path& client) {
-  return load_marker(marker_path(client)).marker;
-}
+ClientMarker read_client_marker(const std::filesystem::path& client) { return load_marker(marker_path(client)).marker; }
 
 std::expected<std::string, std::string> serialize_client_marker(const ClientMarker& marker) {
   TableWriter w;
@@ -330,7 +326,8 @@ std::optional<ModMarker> read_mod_marker(const std::filesystem::path& client, st
     std::error_code ignored;
     std::filesystem::remove(*file, ignored);
   } else {
-    TLOG_DEBUG(LOG, "Could not fold {} into the client marker: {}", path_text(*file), core_error_display(folded.error()));
+    TLOG_DEBUG(LOG, "Could not fold {} into the client marker: {}", path_text(*file),
+               core_error_display(folded.error()));
   }
   return mod;
 }

@@ -25,7 +25,9 @@ class ClientTree {
   ClientTree& operator=(const ClientTree&) = delete;
 
   const std::filesystem::path& root() const { return root_; }
-  std::filesystem::path operator/(std::string_view rel) const { return root_ / std::filesystem::path(std::string(rel)); }
+  std::filesystem::path operator/(std::string_view rel) const {
+    return root_ / std::filesystem::path(std::string(rel));
+  }
 
   // Makes a folder (with parents) at the relative path.
   std::filesystem::path folder(std::string_view rel) const {
