@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/client_torrent.h"
 #include "core/error.h"
 #include "core/locale.h"
 
@@ -22,16 +23,9 @@ struct Launch {
   bool operator==(const Launch&) const = default;
 };
 
-// A client's torrent, or an unfinished client download.
-struct ClientTorrent {
-  std::string name;
-  std::string info_hash;
-  std::string source;  // magnet link, address of a .torrent file, or a path
-  std::filesystem::path folder;
-  std::vector<core::Locale> languages;
-  bool made = false;
-  bool operator==(const ClientTorrent&) const = default;
-};
+// A client's torrent, or an unfinished client download (the core reads one
+// from a client's marker too).
+using ClientTorrent = core::ClientTorrent;
 
 // Folder keys compare component by component: "/" and "\" both separate,
 // empty and "." components don't count, nor does a drive letter's case.

@@ -8,7 +8,9 @@
 
 #include "core/atomic_write.h"
 #include "core/client_folder.h"
-#include "core/file_bytes.h"
+#include "core/regular_file.h"
+#include "core/text.h"
+#include "core/write_lock.h"
 
 namespace tarnwick::core {
 namespace {
@@ -16,68 +18,6 @@ namespace {
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
 
 char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// The length of the Unicode white space character at the start of `s`, or 0.
-// `s` is valid UTF-8.
-std::size_t white_space_at(std::string_view s) {
-  const auto c = static_cast<unsigned char>(s[0]);
-  if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
-  auto starts = [&](std::string_view p) { return s.substr(0, p.size()) == p; };
-  if (starts("\xC2\x85") || starts("\xC2\xA0")) return 2;          // U+0085, U+00A0
-  if (starts("\xE1\x9A\x80") || starts("\xE3\x80\x80")) return 3;  // U+1680, U+3000
-  if (s.size() >= 3 && c == 0xE2) {
-    const auto b1 = static_cast<unsigned char>(s[1]);
-    const auto b2 = static_cast<unsigned char>(s[2]);
-    if (b1 == 0x80 && (b2 <= 0x8A || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF))
-      return 3;                              // U+2000..200A, 2028, 2029, 202F
-    if (b1 == 0x81 && b2 == 0x9F) return 3;  // U+205F
-  }
-  return 0;
-}
-
-std::size_t char_length(std::string_view s) {
-  const auto c = static_cast<unsigned char>(s[0]);
-  const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-  return std::min(n, s.size());
-}
-
-std::vector<std::string_view> split_white_space(std::string_view s) {
-  std::vector<std::string_view> words;
-  std::size_t i = 0, start = std::string_view::npos;
-  while (i < s.size()) {
-    const std::size_t ws = white_space_at(s.substr(i));
-    if (ws) {
-      if (start != std::string_view::npos) words.push_back(s.substr(start, i - start));
-      start = std::string_view::npos;
-      i += ws;
-    } else {
-      if (start == std::string_view::npos) start = i;
-      i += char_length(s.substr(i));
-    }
-  }
-  if (start != std::string_view::npos) words.push_back(s.substr(start));
-  return words;
-}
-
-std::string_view trim_white_space(std::string_view s) {
-  while (!s.empty()) {
-    const std::size_t ws = white_space_at(s);
-    if (!ws) break;
-    s.remove_prefix(ws);
-  }
-  // From the end: find the last character that is not white space.
-  std::size_t end = 0;
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t ws = white_space_at(s.substr(i));
-    if (ws) {
-      i += ws;
-    } else {
-      i += char_length(s.substr(i));
-      end = i;
-    }
-  }
-  return s.substr(0, end);
-}
 
 // File bytes as text lines: lossy UTF-8, leading byte-order marks removed,
 // split at line feeds.
@@ -128,7 +68,7 @@ std::optional<std::pair<std::string, std::string>> parse_set_line(std::string_vi
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   if (line.size() < 4) return std::nullopt;
   if (fold(line[0]) != 's' || fold(line[1]) != 'e' || fold(line[2]) != 't' || line[3] != ' ') return std::nullopt;
-  const auto words = split_white_space(line.substr(4));
+  const auto words = split_space(line.substr(4));
   if (words.empty()) return std::nullopt;
   std::string value;
   for (std::size_t i = 1; i < words.size(); ++i) {
@@ -145,7 +85,7 @@ std::optional<std::pair<std::string, std::string>> parse_set_line(std::string_vi
 }
 
 std::optional<std::string> read_set_value(const std::filesystem::path& file, std::string_view key) {
-  const auto bytes = read_file_bytes(file);
+  const auto bytes = read_regular_file(file);
   if (!bytes) return std::nullopt;
   const auto lines = text_lines(*bytes);
   for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
@@ -172,10 +112,10 @@ Result<void> set_config_wtf_value(const std::filesystem::path& client, std::stri
 
   const auto lock = lock_file_writes(config);
   std::string old;
-  if (auto bytes = read_file_bytes(config)) {
+  if (auto bytes = read_regular_file(config)) {
     old = std::move(*bytes);
-  } else if (bytes.error() != std::errc::no_such_file_or_directory) {
-    return std::unexpected(Error::io(config, bytes.error()));
+  } else if (bytes.error().code != std::errc::no_such_file_or_directory) {
+    return std::unexpected(std::move(bytes.error()));
   }
 
   const std::string_view ending = old.find("\r\n") != std::string::npos ? "\r\n" : "\n";
@@ -247,14 +187,14 @@ std::optional<RealmlistFacts> find_realmlist(const std::filesystem::path& client
     }
   }
   if (facts.file_exists) {
-    const auto bytes = read_file_bytes(facts.file);
+    const auto bytes = read_regular_file(facts.file);
     for (const auto& line : text_lines(bytes ? std::string_view(*bytes) : std::string_view())) {
       if (auto set = parse_set_line(line)) {
         if (!set->second.empty() && equal_ignoring_ascii_case(set->first, "realmlist"))
           facts.host = std::move(set->second);
         continue;
       }
-      const std::string_view trimmed = trim_white_space(line);
+      const std::string_view trimmed = trim_space(line);
       if (!trimmed.empty() && trimmed.find('.') != std::string_view::npos && !trimmed.starts_with('#') &&
           !trimmed.starts_with("//")) {
         facts.bare_host = std::string(trimmed);

@@ -11,7 +11,8 @@
 #include "core/atomic_write.h"
 #include "core/client_folder.h"
 #include "core/clients/marker.h"
-#include "core/file_bytes.h"
+#include "core/regular_file.h"
+#include "core/write_lock.h"
 #include "core/pe.h"
 
 namespace tarnwick::core {
@@ -75,7 +76,7 @@ Result<ClientFacts> read_client_facts(const std::filesystem::path& client) {
   facts.locales = list_data_locales(client);
   facts.locale = detect_client_locale(client);
   facts.realmlist = find_realmlist(client);
-  if (const auto bytes = read_file_bytes(join_ignoring_case(client, "Wow.exe"))) {
+  if (const auto bytes = read_regular_file(join_ignoring_case(client, "Wow.exe"))) {
     facts.large_address_aware = large_address_aware_of(*bytes);
   }
   facts.origin = read_client_origin(client);
@@ -84,8 +85,8 @@ Result<ClientFacts> read_client_facts(const std::filesystem::path& client) {
 
 Result<void> set_large_address_aware(const std::filesystem::path& exe, bool on) {
   const auto lock = lock_file_writes(exe);
-  auto bytes = read_file_bytes(exe);
-  if (!bytes) return std::unexpected(Error::io(exe, bytes.error()));
+  auto bytes = read_regular_file(exe);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
   const auto at = characteristics_offset(*bytes);
   if (!at) return std::unexpected(Error::no_headers(exe));
   const auto old_low = static_cast<unsigned char>((*bytes)[*at]);

@@ -4,7 +4,7 @@
 
 #include "core/client_folder.h"
 #include "core/clients/config_wtf.h"
-#include "core/file_bytes.h"
+#include "core/regular_file.h"
 
 namespace tarnwick::core {
 
@@ -20,8 +20,8 @@ Result<ClientIdentity> identify_client(const std::filesystem::path& folder) {
   struct stat st {};
   if (::stat(exe.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::unexpected(Error::not_a_client(canonical));
 
-  const auto bytes = read_file_bytes(exe);
-  if (!bytes) return std::unexpected(Error::io(exe, bytes.error()));
+  const auto bytes = read_regular_file(exe);
+  if (!bytes) return std::unexpected(bytes.error());
   const auto version = find_version_record(*bytes);
   if (!version) return std::unexpected(Error::unknown_version(exe));
   if (version->major != 3 || version->minor != 3 || version->patch != 5) {

@@ -6,9 +6,12 @@
 
 #include <cerrno>
 
+#include <fmt/format.h>
+
 #include "core/atomic_write.h"
-#include "core/file_bytes.h"
-#include "core/toml_text.h"
+#include "core/regular_file.h"
+#include "core/toml_read.h"
+#include "core/toml_write.h"
 #include "platform/log.h"
 
 namespace tarnwick::core {
@@ -137,14 +140,6 @@ std::optional<ClientMarker> read_marker(const toml::table& top) {
   return marker;
 }
 
-std::optional<toml::table> parse_toml(const std::string& text) {
-  try {
-    return toml::parse(text);
-  } catch (const toml::parse_error&) {
-    return std::nullopt;
-  }
-}
-
 enum class FileState { Missing, Unreadable, Read };
 
 struct LoadedMarker {
@@ -153,9 +148,9 @@ struct LoadedMarker {
 };
 
 LoadedMarker load_marker(const std::filesystem::path& file) {
-  const auto bytes = read_file_bytes(file);
+  const auto bytes = read_regular_file(file);
   if (!bytes) {
-    if (bytes.error() == std::errc::no_such_file_or_directory) return {};
+    if (bytes.error().code == std::errc::no_such_file_or_directory) return {};
     return {FileState::Unreadable, {}};
   }
   // toml++ refuses text that is not UTF-8.
@@ -169,6 +164,10 @@ std::filesystem::path marker_path(const std::filesystem::path& client) {
   return client / std::filesystem::path(std::string(CLIENT_MARKER_NAME));
 }
 
+std::string not_utf8(std::string_view text) {
+  return fmt::format("{} is not valid UTF-8", toml_string(lossy_utf8(text)));
+}
+
 // Appends one table: a blank line before every table but the first.
 class TableWriter {
  public:
@@ -177,25 +176,22 @@ class TableWriter {
     out_ += '[';
     bool first = true;
     for (auto part : path) {
-      auto key = toml_key_text(part);
-      if (!key) return std::unexpected(key.error());
+      if (!toml_can_write(part)) return std::unexpected(not_utf8(part));
       if (!first) out_ += '.';
-      out_ += *key;
+      out_ += toml_key(part);
       first = false;
     }
     out_ += "]\n";
     return {};
   }
   std::expected<void, std::string> string(std::string_view key, std::string_view value) {
-    auto text = toml_string_text(value);
-    if (!text) return std::unexpected(text.error());
-    line(key, *text);
+    if (!toml_can_write(value)) return std::unexpected(not_utf8(value));
+    line(key, toml_string(value));
     return {};
   }
   std::expected<void, std::string> integer(std::string_view key, std::uint64_t value) {
-    auto text = toml_integer_text(value);
-    if (!text) return std::unexpected(text.error());
-    line(key, *text);
+    if (value > TOML_INTEGER_MAX) return std::unexpected(fmt::format("integer {} is out of range for TOML", value));
+    line(key, fmt::format("{}", value));
     return {};
   }
   void boolean(std::string_view key, bool value) { line(key, value ? "true" : "false"); }
@@ -313,7 +309,7 @@ std::optional<ModMarker> read_mod_marker(const std::filesystem::path& client, st
   }
   const auto file = per_mod_marker_file(client, mod_id);
   if (!file) return std::nullopt;
-  const auto bytes = read_file_bytes(*file);
+  const auto bytes = read_regular_file(*file);
   if (!bytes) return std::nullopt;
   const auto table = parse_toml(*bytes);
   if (!table) return std::nullopt;

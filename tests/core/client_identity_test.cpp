@@ -164,7 +164,9 @@ TEST(ReadExeIcon, DamagedProgramsGiveNoIcon) {
   // Cut anywhere: never a crash, never a read beyond the bytes.
   for (std::size_t size = 0; size < whole.size(); size += 7) {
     const auto cut = std::string_view(whole).substr(0, size);
-    if (size < whole.size() - 4 * 32 * 32) EXPECT_FALSE(read_exe_icon(cut).has_value()) << size;
+    if (size < whole.size() - 4 * 32 * 32) {
+      EXPECT_FALSE(read_exe_icon(cut).has_value()) << size;
+    }
     (void)locate_pe_resources(cut);
   }
   EXPECT_FALSE(locate_pe_resources(std::string(64, '\0')).has_value());

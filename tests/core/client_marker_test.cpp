@@ -219,7 +219,9 @@ TEST(UpdateClientMarker, ConcurrentUpdatesAreNeverLost) {
                       m.mods[id] = ModMarker{"1", "u", false, std::nullopt, {}};
                     }).has_value());
         // Readers never see a half-written file.
-        if (j % 10 == 5) EXPECT_FALSE(read_client_marker(client).empty());
+        if (j % 10 == 5) {
+          EXPECT_FALSE(read_client_marker(client).empty());
+        }
       }
     });
   }

@@ -1,16 +1,9 @@
 #pragma once
-// Reading a whole file, and serialising this process's writers of one file.
+// Serialising this process's writers of one file.
 #include <filesystem>
 #include <mutex>
-#include <string>
-#include <system_error>
-
-#include "core/error.h"
 
 namespace tarnwick::core {
-
-// The file's bytes; errors are the system's (ENOENT for a missing file).
-std::expected<std::string, std::error_code> read_file_bytes(const std::filesystem::path& file);
 
 // Held while a file is read, changed and replaced, so that two writers of the
 // same file in this process never overlap (the later one sees the earlier
