@@ -154,6 +154,54 @@ TEST(ReadExeIcon, ChoosesTheBestEntryAndUsesTheMaskWithoutAlpha) {
   EXPECT_EQ(icon->rgba[(3 * 16 + 2) * 4 + 3], 0xFF);
 }
 
+// The resource section of a 32-bit program moved into a minimal 64-bit (PE32+)
+// program at the same address: the icon reads the same.
+TEST(ReadExeIcon, ReadsPe32PlusPrograms) {
+  ClientTree t;
+  build_exe(t / "Wow.exe", ExeSpec{Version{3, 3, 5, 12340}, {bitmap(16)}, false});
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string pe32 = read_all(t / "Wow.exe");
+  const auto u32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(pe32[at]) |
+                                      static_cast<unsigned char>(pe32[at + 1]) << 8 |
+                                      static_cast<unsigned char>(pe32[at + 2]) << 16 |
+                                      static_cast<unsigned char>(pe32[at + 3]) << 24);
+  };
+  const std::uint32_t pe = u32(0x3C);
+  const std::size_t sections = static_cast<unsigned char>(pe32[pe + 6]);
+  const std::size_t table = pe + 24 + (static_cast<unsigned char>(pe32[pe + 20]) | pe32[pe + 21] << 8);
+  std::size_t rsrc = 0;
+  for (std::size_t i = 0; i < sections; ++i) {
+    if (pe32.compare(table + i * 40, 6, ".rsrc\0", 6) == 0) rsrc = table + i * 40;
+  }
+  ASSERT_NE(rsrc, 0u);
+  const std::uint32_t address = u32(rsrc + 12), raw_size = u32(rsrc + 16), raw_pointer = u32(rsrc + 20);
+
+  std::string pe64(0x400, '\0');
+  pe64.replace(0, 2, "MZ");
+  pe64.replace(0x3C, 4, le32(0x40));
+  pe64.replace(0x40, 4, std::string("PE\0\0", 4));
+  pe64.replace(0x44, 2, le16(0x8664));
+  pe64.replace(0x46, 2, le16(1));
+  pe64.replace(0x54, 2, le16(240));
+  pe64.replace(0x58, 2, le16(0x20B));
+  pe64.replace(0x40 + 152, 4, le32(address));
+  const std::size_t section = 0x40 + 24 + 240;
+  pe64.replace(section, 5, ".rsrc");
+  pe64.replace(section + 8, 4, le32(raw_size));
+  pe64.replace(section + 12, 4, le32(address));
+  pe64.replace(section + 16, 4, le32(raw_size));
+  pe64.replace(section + 20, 4, le32(0x400));
+  pe64 += pe32.substr(raw_pointer, raw_size);
+
+  const auto icon = read_exe_icon(pe64);
+  ASSERT_TRUE(icon.has_value());
+  EXPECT_EQ(icon, read_exe_icon(pe32));
+  // The same bytes with an unknown optional-header magic: no resources.
+  pe64.replace(0x58, 2, le16(0x107));
+  EXPECT_FALSE(locate_pe_resources(pe64).has_value());
+}
+
 TEST(ReadExeIcon, DamagedProgramsGiveNoIcon) {
   ClientTree t;
   build_exe(t / "Wow.exe", ExeSpec{Version{3, 3, 5, 12340}, {bitmap(32)}, false});
