@@ -1,0 +1,35 @@
+#include "core/mpq/entry_index.h"
+
+#include <algorithm>
+
+namespace tarnwick::core::mpq {
+
+const IndexedFile* EntryIndex::find(Print print) const {
+  auto it = std::lower_bound(entries.begin(), entries.end(), print,
+                             [](const auto& entry, Print p) { return entry.first < p; });
+  if (it == entries.end() || it->first != print) return nullptr;
+  return &it->second;
+}
+
+EntryIndex build_entry_index(const MpqArchive& archive) {
+  std::vector<std::pair<Print, IndexedFile>> kept;
+  for (const auto& slot : archive.hash_table) {
+    if (slot.block_index >= HASH_ENTRY_DELETED || slot.block_index >= archive.block_table.size()) continue;
+    const auto& block = archive.block_table[slot.block_index];
+    if ((block.flags & FILE_EXISTS) == 0) continue;
+    kept.push_back({Print{slot.hash_a, slot.hash_b}, IndexedFile{block.file_size, (block.flags & FILE_DELETE_MARKER) != 0}});
+  }
+  std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  EntryIndex index;
+  index.entries.reserve(kept.size());
+  for (auto& entry : kept) {
+    if (!index.entries.empty() && index.entries.back().first == entry.first) {
+      index.entries.back() = entry;  // the later slot wins
+    } else {
+      index.entries.push_back(entry);
+    }
+  }
+  return index;
+}
+
+}  // namespace tarnwick::core::mpq
