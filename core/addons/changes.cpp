@@ -1,7 +1,5 @@
 #include "core/addons/changes.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "core/regular_file.h"
@@ -9,15 +7,11 @@
 namespace tarnwick::core {
 namespace {
 
-// True when the file's size and last-write time are those recorded, so that
-// its content need not be read.
-bool stamp_matches(const std::filesystem::path& file, const Recorded& record) {
-  if (record.modified == 0) return false;
-  struct stat st{};
-  if (::stat(file.c_str(), &st) != 0) return false;
-  if (static_cast<std::uint64_t>(st.st_size) != record.length) return false;
-  const std::uint64_t modified = marker_modified(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-  return modified != 0 && modified == record.modified;
+// True when the size and last-write time the listing saw are those recorded,
+// so that the file's content need not be read.
+bool stamp_matches(const ListedFile& file, const Recorded& record) {
+  if (record.modified == 0 || !file.stamp) return false;
+  return file.stamp->length == record.length && file.stamp->modified != 0 && file.stamp->modified == record.modified;
 }
 
 }  // namespace
@@ -27,7 +21,7 @@ std::vector<std::string> find_changed_files(const std::filesystem::path& folder,
     (void)write_addon_marker(folder, written.marker);
     return {};
   }
-  auto listed = list_folder_files(folder);
+  auto listed = list_folder_stamps(folder);
   if (!listed) return {};
   std::vector<std::string> changed;
   for (const auto& [path, record] : written.files) {
@@ -37,7 +31,7 @@ std::vector<std::string> find_changed_files(const std::filesystem::path& folder,
       continue;
     }
     if (stamp_matches(found->second, record)) continue;
-    auto digest = hash_regular_file(found->second);
+    auto digest = hash_regular_file(found->second.path);
     if (!digest || *digest != record.sha256) changed.push_back(path);
   }
   for (const auto& [path, full] : *listed) {

@@ -1,6 +1,7 @@
 #include "core/addons/marker.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,10 +24,16 @@ std::error_code last_error() { return {errno, std::system_category()}; }
 
 using FolderId = std::pair<dev_t, ino_t>;
 
-Result<void> list_into(const std::filesystem::path& folder, const std::string& prefix, FolderFiles& files,
-                       std::set<FolderId>& walking) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-  if (!dir) return std::unexpected(Error::io(folder, last_error()));
+// Lists the folder open as `dir_fd` (taken over and closed here).
+Result<void> list_into(int dir_fd, const std::filesystem::path& folder, const std::string& prefix,
+                       StampedFiles& files, std::set<FolderId>& walking) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(dir_fd < 0 ? nullptr : ::fdopendir(dir_fd), ::closedir);
+  if (!dir) {
+    const std::error_code ec = last_error();
+    if (dir_fd >= 0) ::close(dir_fd);
+    return std::unexpected(Error::io(folder, ec));
+  }
+  const int fd = ::dirfd(dir.get());
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(dir.get());
@@ -41,16 +48,22 @@ Result<void> list_into(const std::filesystem::path& folder, const std::string& p
     std::filesystem::path full = folder / std::filesystem::path(std::string(raw));
     std::string relative = prefix.empty() ? name : prefix + "/" + name;
     struct stat st{};
-    if (::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    const bool known = ::fstatat(fd, entry->d_name, &st, 0) == 0;
+    if (known && S_ISDIR(st.st_mode)) {
       const FolderId id{st.st_dev, st.st_ino};
       // A link back into a folder being walked would never end: leave it out.
       if (!walking.insert(id).second) continue;
-      auto r = list_into(full, relative, files, walking);
+      const int child = ::openat(fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      auto r = list_into(child, full, relative, files, walking);
       walking.erase(id);
       if (!r) return r;
       continue;
     }
-    files.insert_or_assign(std::move(relative), std::move(full));
+    std::optional<FileStamp> stamp;
+    if (known) {
+      stamp = FileStamp{static_cast<std::uint64_t>(st.st_size), marker_modified(st.st_mtim.tv_sec, st.st_mtim.tv_nsec)};
+    }
+    files.insert_or_assign(std::move(relative), ListedFile{std::move(full), stamp});
   }
   return {};
 }
@@ -97,12 +110,21 @@ std::uint64_t marker_modified(std::int64_t seconds, std::int64_t nanoseconds) {
   return s * 1'000'000'000ull + ns;
 }
 
-Result<FolderFiles> list_folder_files(const std::filesystem::path& folder) {
-  FolderFiles files;
+Result<StampedFiles> list_folder_stamps(const std::filesystem::path& folder) {
+  StampedFiles files;
   std::set<FolderId> walking;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   struct stat st{};
-  if (::stat(folder.c_str(), &st) == 0) walking.insert({st.st_dev, st.st_ino});
-  if (auto r = list_into(folder, std::string(), files, walking); !r) return std::unexpected(r.error());
+  if (fd >= 0 && ::fstat(fd, &st) == 0) walking.insert({st.st_dev, st.st_ino});
+  if (auto r = list_into(fd, folder, std::string(), files, walking); !r) return std::unexpected(r.error());
+  return files;
+}
+
+Result<FolderFiles> list_folder_files(const std::filesystem::path& folder) {
+  auto stamped = list_folder_stamps(folder);
+  if (!stamped) return std::unexpected(stamped.error());
+  FolderFiles files;
+  for (auto& [relative, listed] : *stamped) files.emplace_hint(files.end(), relative, std::move(listed.path));
   return files;
 }
 

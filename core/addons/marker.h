@@ -56,6 +56,21 @@ using FolderFiles = std::map<std::string, std::filesystem::path>;
 // Fails with Io naming the folder that could not be opened or read.
 Result<FolderFiles> list_folder_files(const std::filesystem::path& folder);
 
+// A listed file with what its metadata said while listing (links followed);
+// no stamp when the metadata couldn't be read.
+struct FileStamp {
+  std::uint64_t length = 0;
+  std::uint64_t modified = 0;  // as marker_modified gives it
+};
+struct ListedFile {
+  std::filesystem::path path;
+  std::optional<FileStamp> stamp;
+};
+using StampedFiles = std::map<std::string, ListedFile>;
+
+// list_folder_files with each file's stamp, from the same metadata queries.
+Result<StampedFiles> list_folder_stamps(const std::filesystem::path& folder);
+
 // Writes the folder's marker anew from `marker` and the folder's current
 // files. The file is written beside the marker first and then renamed over
 // it, so an interrupted write leaves the previous marker (or none) in place.
