@@ -31,7 +31,7 @@ std::vector<std::filesystem::path> font_roots() {
   std::lock_guard lock(g_mutex);
   FcConfig* cfg = config();
   if (!cfg) return out;
-  FcStrList* list = FcConfigGetConfigDirs(cfg);
+  FcStrList* list = FcConfigGetFontDirs(cfg);
   if (!list) return out;
   while (FcChar8* dir = FcStrListNext(list)) {
     std::filesystem::path p(reinterpret_cast<const char*>(dir));
