@@ -7,7 +7,7 @@
 
 #include "lumenplate/icon_font.h"
 #include "quillery/font/fontconfig.h"
-#include "quillery/support.h"  // tests/quillery/support.h
+#include "tests/quillery/support.h"
 
 namespace lumenplate {
 namespace {
