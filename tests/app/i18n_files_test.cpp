@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "fluent/bundle.h"
 #include "fluent/parser.h"
 #include "src/errors.h"
 #include "src/i18n_files.h"
@@ -27,11 +28,12 @@ fluent::Resource parse_file(const std::string& language) {
   return fluent::parse(bytes.value_or(""));
 }
 
-// What a message's text depends on: the variables it uses, and for each
-// select expression the selector and its keys (the default marked "*").
+// What a message's text depends on: the variables it uses, and the kinds of
+// selection it makes (a selector with its keys, the default marked "*"). A
+// translation may repeat a selection or place it elsewhere in the sentence.
 struct Shape {
   std::set<std::string> variables;
-  std::vector<std::string> selectors;
+  std::set<std::string> selectors;
   bool operator==(const Shape&) const = default;
 };
 
@@ -48,7 +50,7 @@ void walk(const fluent::Expression& e, Shape& shape) {
       std::set<std::string> sorted;
       for (const auto& v : e.variants) sorted.insert((v.is_default ? "*" : "") + v.key.name);
       for (const auto& k : sorted) keys += " " + k;
-      shape.selectors.push_back(keys);
+      shape.selectors.insert(keys);
       for (const auto& v : e.variants) walk(v.value, shape);
       break;
     }
@@ -81,7 +83,6 @@ FileSummary summarise(const fluent::Resource& resource) {
       out.ids.push_back(m->id);
       Shape shape;
       if (m->value) walk(*m->value, shape);
-      std::sort(shape.selectors.begin(), shape.selectors.end());
       out.shapes[m->id] = shape;
       out.messages[m->id] = m;
     }
@@ -141,6 +142,36 @@ TEST(LocalizationFiles, ParseWithoutJunkAndAgreeWithEachOther) {
         EXPECT_TRUE(m->value.has_value()) << language << " " << m->id;
         EXPECT_TRUE(m->attributes.empty()) << language << " " << m->id;
       }
+    }
+  }
+}
+
+// Each message formats without a fault in each language, given its own
+// variables: numbers for those it chooses plural forms or exact numbers on,
+// words for the others.
+TEST(LocalizationFiles, EveryMessageFormatsCleanly) {
+  for (const char* language : LANGUAGES) {
+    auto resource = std::make_shared<fluent::Resource>(parse_file(language));
+    fluent::Bundle bundle({*fluent::parse_language_identifier(language)});
+    bundle.set_use_isolating(false);
+    ASSERT_TRUE(bundle.add_resource(resource).empty()) << language;
+    const auto summary = summarise(*resource);
+    for (const auto& [id, shape] : summary.shapes) {
+      fluent::Args args;
+      for (const auto& variable : shape.variables) {
+        bool numeric = false;
+        for (const auto& selector : shape.selectors) {
+          numeric = numeric || (selector.starts_with("$" + variable + " ->") &&
+                                (selector.find(" one") != std::string::npos ||
+                                 selector.find(" *other") != std::string::npos));
+        }
+        if (numeric) args.set(variable, 2.0);
+        else args.set(variable, "x");
+      }
+      std::vector<fluent::ResolverError> errors;
+      const auto text = bundle.format_pattern(*summary.messages.at(id)->value, &args, errors);
+      EXPECT_TRUE(errors.empty()) << language << " " << id << ": " << (errors.empty() ? "" : errors[0].message);
+      EXPECT_FALSE(text.empty()) << language << " " << id;
     }
   }
 }
@@ -225,6 +256,12 @@ TEST(LocalizationFiles, HoldEveryErrorMessageWithItsArguments) {
   const auto errors = every_error();
   ASSERT_EQ(errors.size(), static_cast<std::size_t>(tarnwick::core::ERROR_KIND_COUNT));
   std::set<std::string> ids;
+  std::map<std::string, fluent::Resource> resources;
+  std::map<std::string, FileSummary> summaries;
+  for (const char* language : LANGUAGES) {
+    resources[language] = parse_file(language);
+    summaries[language] = summarise(resources[language]);
+  }
   for (std::size_t i = 0; i < errors.size(); ++i) {
     ASSERT_EQ(static_cast<std::size_t>(errors[i].kind), i);
     const auto message = tarnwick::error_message(errors[i]);
@@ -232,7 +269,7 @@ TEST(LocalizationFiles, HoldEveryErrorMessageWithItsArguments) {
     std::set<std::string> given;
     for (const auto& [name, value] : message.args) given.insert(name);
     for (const char* language : LANGUAGES) {
-      const auto summary = summarise(parse_file(language));
+      const auto& summary = summaries[language];
       ASSERT_TRUE(summary.shapes.contains(message.id)) << language << " lacks " << message.id;
       EXPECT_EQ(summary.shapes.at(message.id).variables, given) << language << " " << message.id;
     }

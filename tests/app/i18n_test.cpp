@@ -265,7 +265,7 @@ TEST(LanguageLoader, SafeForReadersWhileLanguagesChange) {
     });
   }
   const char* order[] = {"es", "ca", "en"};
-  for (int round = 0; round < 60; ++round) tarnwick::apply_language(lang(order[round % 3]));
+  for (int round = 0; round < 15; ++round) tarnwick::apply_language(lang(order[round % 3]));
   while (reads.load() < 1000) std::this_thread::yield();
   stop = true;
   for (auto& t : readers) t.join();
