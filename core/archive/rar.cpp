@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/archive/archive_locale.h"
 #include "core/archive/entry_path.h"
 #include "core/archive/unpack.h"
 #include "platform/log.h"
@@ -215,6 +216,7 @@ Result<void> extract_rar_archive(std::span<const std::uint8_t> bytes, const fs::
   const auto headers = scan_rar_headers(bytes);
   if (headers && headers->headers_encrypted) return fail(std::string(password_required));
 
+  const Utf8NamesScope utf8_names;
   std::unique_ptr<archive, ArchiveDeleter> a(archive_read_new());
   archive_read_support_format_rar(a.get());
   archive_read_support_format_rar5(a.get());

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/archive/archive_locale.h"
 #include "core/archive/entry_path.h"
 #include "platform/log.h"
 
@@ -357,6 +358,7 @@ Result<void> extract_7z(std::span<const std::uint8_t> bytes, const fs::path& des
   if (const auto dictionary = seven_zip_largest_dictionary(bytes, budget.bytes_left()))
     if (auto ok = budget.check_dictionary(*dictionary); !ok) return std::unexpected(ok.error());
 
+  const Utf8NamesScope utf8_names;
   std::unique_ptr<archive, ArchiveDeleter> a(archive_read_new());
   archive_read_support_format_7zip(a.get());
   if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) return fail(archive_text(a.get()));
@@ -368,7 +370,9 @@ Result<void> extract_7z(std::span<const std::uint8_t> bytes, const fs::path& des
     archive_entry* e = nullptr;
     const int rc = archive_read_next_header(a.get(), &e);
     if (rc == ARCHIVE_EOF) break;
-    if (rc != ARCHIVE_OK) return fail(archive_text(a.get()));
+    // A warning here only says that the name does not fit the C library's
+    // locale; the UTF-8 name below does not depend on it.
+    if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) return fail(archive_text(a.get()));
     if (auto taken = budget.take_entry(); !taken) return std::unexpected(taken.error());
     SevenZipEntry entry;
     const char* name = archive_entry_pathname_utf8(e);

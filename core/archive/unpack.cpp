@@ -16,6 +16,7 @@
 #include "core/archive/rar.h"
 #include "core/archive/seven_zip.h"
 #include "core/archive/zip.h"
+#include "core/text.h"
 #include "platform/log.h"
 
 namespace tarnwick::core {

@@ -62,7 +62,6 @@ bool zip_entry_is_symlink(const ZipEntryInfo& entry);
 // The entry's name as text: its bytes when they are UTF-8, else code page 437.
 std::string zip_entry_name(const ZipEntryInfo& entry);
 
-bool is_valid_utf8(std::string_view bytes);
 std::string decode_cp437(std::string_view bytes);
 
 }  // namespace tarnwick::core
