@@ -252,7 +252,7 @@ Result<void> extract_rar_archive(std::span<const std::uint8_t> bytes, const fs::
     } else if (const char* raw = archive_entry_pathname(e)) {
       name = raw;
     }
-    const bool directory = archive_entry_filetype(e) == AE_IFDIR;
+    const bool directory = member != nullptr ? member->directory : archive_entry_filetype(e) == AE_IFDIR;
     auto output = prepare_rar_member(destination, name, directory);
     if (!output) return fail(output.error());
     if (const auto* file = std::get_if<RarFile>(&*output)) {

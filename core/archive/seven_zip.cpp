@@ -382,8 +382,8 @@ Result<void> extract_7z(std::span<const std::uint8_t> bytes, const fs::path& des
     entry.size = archive_entry_size_is_set(e) != 0 ? static_cast<std::uint64_t>(archive_entry_size(e)) : 0;
     entry.accessed = to_file_time(archive_entry_atime_is_set(e) != 0, archive_entry_atime(e), archive_entry_atime_nsec(e));
     entry.modified = to_file_time(archive_entry_mtime_is_set(e) != 0, archive_entry_mtime(e), archive_entry_mtime_nsec(e));
-    entry.created =
-        to_file_time(archive_entry_birthtime_is_set(e) != 0, archive_entry_birthtime(e), archive_entry_birthtime_nsec(e));
+    // libarchive hands the 7z creation time over as the change time.
+    entry.created = to_file_time(archive_entry_ctime_is_set(e) != 0, archive_entry_ctime(e), archive_entry_ctime_nsec(e));
     if (entry.directory || entry.size == 0) {
       without_data.push_back(std::move(entry));
       continue;

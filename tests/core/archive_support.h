@@ -228,7 +228,7 @@ inline std::string make_rar4(const std::vector<RarMemberSpec>& members) {
     body.push_back(29);                                        // version to unpack
     body.push_back(0x30);                                      // stored
     put16(body, static_cast<std::uint32_t>(m.name.size()));
-    put32(body, m.directory ? (040755u << 16 | 0x10) : 0100644u << 16);
+    put32(body, m.directory ? 040755u : 0100644u);  // a Unix host stores the mode
     body += m.name;
     const std::uint16_t flags = 0x8000 | (m.directory ? 0x00E0 : 0);
     out += block(0x74, flags, body);

@@ -369,6 +369,23 @@ TEST(ExtractArchive, SevenZipStepsAndFailures) {
     EXPECT_EQ(read_file(dir / "again/Addon/empty.lua"), "");
   }
   {
+    // Times are set only when the archive stores all three of them.
+    write_file(dir / "times/Addon/Old.lua", "old");
+    test::set_mtime(dir / "times/Addon/Old.lua", 1'000'000'000);
+    ASSERT_EQ(run({"7z", "a", "-t7z", (dir / "m.7z").string(), "Addon"}, dir / "times"), 0);
+    ASSERT_EQ(run({"7z", "a", "-t7z", "-mtc=on", "-mta=on", (dir / "all.7z").string(), "Addon"}, dir / "times"), 0);
+    auto [only_modified, r1] = unpack(dir, "m", read_file(dir / "m.7z"));
+    auto [all_three, r2] = unpack(dir, "all", read_file(dir / "all.7z"));
+    ASSERT_TRUE(r1 && r2);
+    const auto seconds = [](const fs::path& p) {
+      struct stat st {};
+      ::stat(p.c_str(), &st);
+      return static_cast<std::int64_t>(st.st_mtime);
+    };
+    EXPECT_GT(seconds(only_modified / "Addon/Old.lua"), 1'500'000'000);
+    EXPECT_EQ(seconds(all_three / "Addon/Old.lua"), 1'000'000'000);
+  }
+  {
     std::string broken = bytes;
     broken[6] = 1;  // major format version
     auto [root, result] = unpack(dir, "version", broken);
