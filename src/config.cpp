@@ -8,7 +8,9 @@
 #include <fmt/format.h>
 
 #include "core/atomic_write.h"
+#include "core/text.h"
 #include "core/toml_read.h"
+#include "core/toml_write.h"
 #include "platform/folders.h"
 #include "platform/fsync.h"
 
@@ -244,7 +246,7 @@ core::Result<Config> read_settings(const fs::path& path) {
     text.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  if (core::lossy_utf8(text) != text) {
+  if (!core::is_valid_utf8(text)) {
     return std::unexpected(Error::io(path, std::string("stream did not contain valid UTF-8")));
   }
   return parse_settings(text);
@@ -259,26 +261,6 @@ struct InvalidPath {};
 
 bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
-std::string basic_escaped(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      default:
-        if (is_control(c)) out += fmt::format("\\u{:04X}", c);
-        else out.push_back(static_cast<char>(c));
-    }
-  }
-  out += "\"";
-  return out;
-}
-
 std::string key_text(std::string_view key) {
   bool bare = !key.empty();
   bool backslash_or_quote = false, apostrophe = false, control = false;
@@ -290,7 +272,7 @@ std::string key_text(std::string_view key) {
   }
   if (bare) return std::string(key);
   if (backslash_or_quote && !apostrophe && !control) return fmt::format("'{}'", key);
-  return basic_escaped(key);
+  return core::toml_string(key);
 }
 
 std::string string_text(std::string_view s) {
@@ -302,11 +284,11 @@ std::string string_text(std::string_view s) {
   }
   if (!needs_literal && !control) return fmt::format("\"{}\"", s);
   if (!apostrophe && !control) return fmt::format("'{}'", s);
-  return basic_escaped(s);
+  return core::toml_string(s);
 }
 
 const std::string& path_string(const fs::path& p) {
-  if (core::lossy_utf8(p.native()) != p.native()) throw InvalidPath{};
+  if (!core::is_valid_utf8(p.native())) throw InvalidPath{};
   return p.native();
 }
 
