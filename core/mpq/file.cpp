@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fmt/format.h>
 
@@ -19,6 +21,63 @@ std::uint32_t le32(const std::uint8_t* p) {
          (std::uint32_t(p[3]) << 24);
 }
 
+// Decoder memory kept between sectors on each thread. A bzip2 decoder asks
+// for several megabytes each time it starts; handing the same blocks back
+// spares the allocator and the kernel that churn on every sector.
+class DecoderMemory {
+ public:
+  ~DecoderMemory() {
+    for (auto& block : free_) std::free(block.second);
+  }
+  void* take(std::size_t size) {
+    for (std::size_t i = 0; i < free_.size(); ++i) {
+      if (free_[i].first == size) {
+        void* p = free_[i].second;
+        free_[i] = free_.back();
+        free_.pop_back();
+        return p;
+      }
+    }
+    void* p = std::malloc(size);
+    if (p) sizes_.push_back({p, size});
+    return p;
+  }
+  void give(void* p) {
+    if (!p) return;
+    for (std::size_t i = 0; i < sizes_.size(); ++i) {
+      if (sizes_[i].first != p) continue;
+      const std::size_t size = sizes_[i].second;
+      sizes_[i] = sizes_.back();
+      sizes_.pop_back();
+      if (free_.size() < KEPT_BLOCKS) {
+        free_.push_back({size, p});
+        return;
+      }
+      break;
+    }
+    std::free(p);
+  }
+
+ private:
+  static constexpr std::size_t KEPT_BLOCKS = 8;
+  std::vector<std::pair<std::size_t, void*>> free_;   // blocks ready for reuse
+  std::vector<std::pair<void*, std::size_t>> sizes_;  // blocks handed out
+};
+
+thread_local DecoderMemory decoder_memory;
+
+void* take_memory(std::size_t items, std::size_t size) {
+  if (size != 0 && items > SIZE_MAX / size) return nullptr;
+  return decoder_memory.take(items * size);
+}
+
+voidpf zlib_alloc(voidpf, uInt items, uInt size) { return take_memory(items, size); }
+void zlib_free(voidpf, voidpf p) { decoder_memory.give(p); }
+void* bzip2_alloc(void*, int items, int size) {
+  return take_memory(static_cast<std::size_t>(items), static_cast<std::size_t>(size));
+}
+void bzip2_free(void*, void* p) { decoder_memory.give(p); }
+
 // What a decoder made of a sector: how many bytes (at most expected + 1), or
 // why it failed.
 struct Decoded {
@@ -29,6 +88,8 @@ struct Decoded {
 // Inflates a zlib stream into `out`, stopping one byte past its end.
 Decoded inflate_zlib(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
   z_stream z{};
+  z.zalloc = zlib_alloc;
+  z.zfree = zlib_free;
   if (inflateInit(&z) != Z_OK) return {0, "the zlib decoder could not start"};
   z.next_in = const_cast<Bytef*>(in.data());
   std::uint8_t extra = 0;
@@ -89,6 +150,8 @@ std::string bzip2_error_text(int ret) {
 
 Decoded inflate_bzip2(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
   bz_stream s{};
+  s.bzalloc = bzip2_alloc;
+  s.bzfree = bzip2_free;
   if (BZ2_bzDecompressInit(&s, 0, 0) != BZ_OK) return {0, "the bzip2 decoder could not start"};
   s.next_in = const_cast<char*>(reinterpret_cast<const char*>(in.data()));
   s.avail_in = static_cast<unsigned>(in.size());
@@ -235,6 +298,40 @@ std::string_view trim_unicode(std::string_view s) {
   return s.substr(begin, end - begin);
 }
 
+// One compressed-file sector of a read: where it is stored (from the block's
+// offset), how long it is once decoded, which part of it the read wants and
+// where that part goes in the output.
+struct PlannedSector {
+  std::uint64_t index = 0;
+  std::uint64_t lo = 0, hi = 0;
+  std::uint64_t expected = 0;
+  std::uint64_t want_lo = 0, want_hi = 0;
+  std::size_t out_at = 0;
+};
+
+// Decrypts (with `key`) and decodes one sector, putting the wanted part in
+// `dest`; nothing on success, else the reason.
+std::optional<std::string> decode_sector(const PlannedSector& p, std::span<const std::uint8_t> stored,
+                                         std::span<std::uint8_t> dest, bool encrypted, std::uint32_t key) {
+  thread_local std::vector<std::uint8_t> decrypted;
+  thread_local std::vector<std::uint8_t> whole;
+  if (encrypted) {
+    decrypted.assign(stored.begin(), stored.end());
+    decrypt_mpq_block(std::span<std::uint8_t>(decrypted), key);
+    stored = decrypted;
+  }
+  if (stored.size() == p.expected) {
+    // Stored plain, whatever its first byte.
+    std::memcpy(dest.data(), stored.data() + p.want_lo, dest.size());
+    return std::nullopt;
+  }
+  if (p.want_lo == 0 && p.want_hi == p.expected) return decompress_into(stored, dest);
+  whole.resize(static_cast<std::size_t>(p.expected));
+  if (auto reason = decompress_into(stored, whole)) return reason;
+  std::memcpy(dest.data(), whole.data() + p.want_lo, dest.size());
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::expected<std::vector<std::uint8_t>, std::string> decompress_sector(std::span<const std::uint8_t> stored,
@@ -336,55 +433,90 @@ Result<std::optional<std::vector<std::uint8_t>>> read_mpq_file(MpqArchive& archi
 
   std::vector<std::uint8_t> out;
   out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(end - start, RESERVE_AHEAD)));
-  std::vector<std::uint8_t> stored;
-  std::vector<std::uint8_t> scratch;
-  for (std::uint64_t k = first; k <= last; ++k) {
-    const std::uint64_t sector_start = k * sector_size;
-    const std::uint64_t expected = std::min(sector_size, file_size - sector_start);
-    std::uint64_t lo, hi;
-    if (compressed) {
-      const std::uint64_t i = k - t0;
-      if (i + 1 >= table.size()) return fail("has no offset for a sector");
-      lo = table[i];
-      hi = table[i + 1];
-    } else {
-      lo = sector_start;
-      hi = lo + expected;
-    }
-    if (hi > entry.compressed_size || hi < lo) return fail("has sectors that don't add up");
-    const std::uint64_t length = hi - lo;
-    // A sector never holds more than it expands to; checked before reading.
-    if (length > expected) return fail("has sectors that don't add up");
 
-    const std::uint64_t want_lo = start > sector_start ? start - sector_start : 0;
-    const std::uint64_t want_hi = std::min(expected, end - sector_start);
-    const bool whole = want_lo == 0 && want_hi == expected;
-    const std::uint64_t at = std::uint64_t{entry.offset} + lo;
-    const std::uint32_t sector_key = key + static_cast<std::uint32_t>(k);
-
-    if (length == expected && whole) {
-      auto tail = grow(out, static_cast<std::size_t>(expected));
-      if (auto done = read_archive_into(archive, at, tail); !done) return std::unexpected(std::move(done.error()));
-      if (encrypted) decrypt_mpq_block(tail, sector_key);
-      continue;
-    }
-    stored.resize(static_cast<std::size_t>(length));
-    if (auto done = read_archive_into(archive, at, stored); !done) return std::unexpected(std::move(done.error()));
-    if (encrypted) decrypt_mpq_block(std::span<std::uint8_t>(stored), sector_key);
-    if (length == expected) {
+  if (!compressed) {
+    // Plain sectors lie one after another from the block's offset.
+    std::vector<std::uint8_t> stored;
+    for (std::uint64_t k = first; k <= last; ++k) {
+      const std::uint64_t sector_start = k * sector_size;
+      const std::uint64_t expected = std::min(sector_size, file_size - sector_start);
+      const std::uint64_t lo = sector_start, hi = lo + expected;
+      if (hi > entry.compressed_size) return fail("has sectors that don't add up");
+      const std::uint64_t want_lo = start > sector_start ? start - sector_start : 0;
+      const std::uint64_t want_hi = std::min(expected, end - sector_start);
+      const std::uint64_t at = std::uint64_t{entry.offset} + lo;
+      if (!encrypted) {
+        auto tail = grow(out, static_cast<std::size_t>(want_hi - want_lo));
+        if (auto done = read_archive_into(archive, at + want_lo, tail); !done) {
+          return std::unexpected(std::move(done.error()));
+        }
+        continue;
+      }
+      stored.resize(static_cast<std::size_t>(expected));
+      if (auto done = read_archive_into(archive, at, stored); !done) return std::unexpected(std::move(done.error()));
+      decrypt_mpq_block(std::span<std::uint8_t>(stored), key + static_cast<std::uint32_t>(k));
       out.insert(out.end(), stored.begin() + static_cast<std::ptrdiff_t>(want_lo),
                  stored.begin() + static_cast<std::ptrdiff_t>(want_hi));
-      continue;
     }
-    if (whole) {
-      auto tail = grow(out, static_cast<std::size_t>(expected));
-      if (auto reason = decompress_into(stored, tail)) return fail(*reason);
-      continue;
+    return std::optional<std::vector<std::uint8_t>>(std::move(out));
+  }
+
+  // Compressed sectors go in batches of about 1 MiB of output: each batch's
+  // stored bytes are read at once, then its sectors are decoded straight into
+  // the output. Errors are reported as a sector-by-sector read meets them: the
+  // first damaged sector's.
+  std::vector<PlannedSector> batch;
+  std::vector<std::uint8_t> stored;
+  std::uint64_t k = first;
+  while (k <= last) {
+    batch.clear();
+    std::optional<std::string_view> refusal;
+    std::uint64_t batch_bytes = 0;
+    while (k <= last && (batch.empty() || batch_bytes < RESERVE_AHEAD)) {
+      PlannedSector p;
+      p.index = k;
+      const std::uint64_t sector_start = k * sector_size;
+      p.expected = std::min(sector_size, file_size - sector_start);
+      const std::uint64_t i = k - t0;
+      if (i + 1 >= table.size()) {
+        refusal = "has no offset for a sector";
+        break;
+      }
+      p.lo = table[i];
+      p.hi = table[i + 1];
+      // A sector never holds more than it expands to; checked before reading.
+      if (p.hi > entry.compressed_size || p.hi < p.lo || p.hi - p.lo > p.expected) {
+        refusal = "has sectors that don't add up";
+        break;
+      }
+      if (p.hi == p.lo) {
+        refusal = "has an empty compressed sector";
+        break;
+      }
+      p.want_lo = start > sector_start ? start - sector_start : 0;
+      p.want_hi = std::min(p.expected, end - sector_start);
+      p.out_at = out.size() + batch_bytes;
+      batch_bytes += p.want_hi - p.want_lo;
+      batch.push_back(p);
+      ++k;
     }
-    scratch.resize(static_cast<std::size_t>(expected));
-    if (auto reason = decompress_into(stored, scratch)) return fail(*reason);
-    out.insert(out.end(), scratch.begin() + static_cast<std::ptrdiff_t>(want_lo),
-               scratch.begin() + static_cast<std::ptrdiff_t>(want_hi));
+    if (!batch.empty()) {
+      std::uint64_t lo = batch.front().lo, hi = batch.front().hi;
+      for (const auto& p : batch) lo = std::min(lo, p.lo), hi = std::max(hi, p.hi);
+      stored.resize(static_cast<std::size_t>(hi - lo));
+      if (auto done = read_archive_into(archive, std::uint64_t{entry.offset} + lo, stored); !done) {
+        return std::unexpected(std::move(done.error()));
+      }
+      grow(out, static_cast<std::size_t>(batch_bytes));
+      for (const PlannedSector& p : batch) {
+        const std::span<const std::uint8_t> bytes(stored.data() + (p.lo - lo), p.hi - p.lo);
+        const std::span<std::uint8_t> dest(out.data() + p.out_at, p.want_hi - p.want_lo);
+        if (auto error = decode_sector(p, bytes, dest, encrypted, key + static_cast<std::uint32_t>(p.index))) {
+          return fail(*error);
+        }
+      }
+    }
+    if (refusal) return fail(*refusal);
   }
   return std::optional<std::vector<std::uint8_t>>(std::move(out));
 }

@@ -461,6 +461,59 @@ TEST(MpqFile, DamagedFilesGiveTheirTexts) {
   EXPECT_EQ(must_read(*archive, "good.bin", 8000, 8300), slice(plain, 8000, 8300));
 }
 
+TEST(MpqFile, LargeFilesReadAsStormLibReadsThem) {
+  TempDir dir;
+  const auto path = dir / "x.mpq";
+  const Bytes data = sample_bytes(2600000, 11);
+  ASSERT_EQ(write_mpq(path, {{"big-zlib.bin", data, FILE_COMPRESS | FILE_ENCRYPTED | FILE_FIX_KEY, COMPRESS_ZLIB},
+                             {"big-bzip2.bin", data, FILE_COMPRESS, COMPRESS_BZIP2}}),
+            std::nullopt);
+  auto archive = open_mpq(path);
+  ASSERT_TRUE(archive);
+  for (const char* name : {"big-zlib.bin", "big-bzip2.bin"}) {
+    EXPECT_EQ(must_read(*archive, name), data) << name;
+    // Across the 1 MiB batches of decoding.
+    EXPECT_EQ(must_read(*archive, name, 1000000, 2200001), slice(data, 1000000, 2200001)) << name;
+    EXPECT_EQ(storm_read(path, name, 0, 1000000, 2200001), slice(data, 1000000, 2200001)) << name;
+  }
+}
+
+TEST(MpqFile, TheFirstDamagedSectorIsTheOneReported) {
+  // 40 zlib sectors of 4096; damage at chosen places.
+  const Bytes plain = sample_bytes(40 * 4096, 5);
+  auto file = [&](int corrupt, int backwards) {
+    std::vector<Bytes> parts;
+    for (int i = 0; i < 40; ++i) {
+      parts.push_back(zlib_sector(slice(plain, i * 4096, (i + 1) * 4096)));
+      if (i == corrupt) parts.back()[4] ^= 0x55;
+    }
+    std::vector<std::uint32_t> offsets{4 * 41};
+    for (const auto& p : parts) offsets.push_back(offsets.back() + static_cast<std::uint32_t>(p.size()));
+    if (backwards >= 0) std::swap(offsets[backwards], offsets[backwards + 1]);
+    Bytes out;
+    for (auto o : offsets) {
+      for (int b = 0; b < 4; ++b) out.push_back(static_cast<std::uint8_t>(o >> (8 * b)));
+    }
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  RawArchive raw;
+  raw.add("corrupt-then-backwards.bin", file(10, 30), 40 * 4096, FILE_EXISTS | FILE_COMPRESS);
+  raw.add("backwards-then-corrupt.bin", file(10, 5), 40 * 4096, FILE_EXISTS | FILE_COMPRESS);
+  raw.add("whole.bin", file(-1, -1), 40 * 4096, FILE_EXISTS | FILE_COMPRESS);
+  auto archive = open_mpq_bytes("raw.mpq", raw.bytes());
+  ASSERT_TRUE(archive);
+  EXPECT_EQ(must_read(*archive, "whole.bin"), plain);
+  auto first = read_mpq_file(*archive, "corrupt-then-backwards.bin");
+  ASSERT_FALSE(first);
+  EXPECT_TRUE(first.error().text.starts_with("corrupt-then-backwards.bin: has corrupt compressed data: ")) << first.error().text;
+  auto second = read_mpq_file(*archive, "backwards-then-corrupt.bin");
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error().text, "backwards-then-corrupt.bin: has sectors that don't add up");
+  // Ranges before the damage read.
+  EXPECT_EQ(must_read(*archive, "backwards-then-corrupt.bin", 0, 4 * 4096), slice(plain, 0, 4 * 4096));
+}
+
 TEST(MpqFile, ReadsLargerThanTheCapAreRefused) {
   // A stored file of 256 MiB + 1 (a sparse file on disk): the whole file is
   // refused before anything is read, 256 MiB of it can be asked for.
