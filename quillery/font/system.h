@@ -19,6 +19,7 @@
 #include "quillery/font/font.h"
 #include "quillery/font/platform_fallback.h"
 #include "quillery/script.h"
+#include "quillery/shaping_scratch.h"
 
 namespace quillery {
 
@@ -126,6 +127,9 @@ class FontSystem {
   // loaded. Built once per (face, weight); failures are remembered too.
   SharedFont get_font(FaceId id, Weight weight);
 
+  // Working storage that shaping and layout borrow for one call.
+  ShapingScratch& shaping_scratch() { return shaping_scratch_; }
+
   // Number of entries in the ranking cache (for tests and diagnostics).
   std::size_t font_matches_cache_len() const { return font_matches_cache_.size(); }
 
@@ -158,6 +162,7 @@ class FontSystem {
   std::unordered_map<MatchKey, MonospaceCandidates, MatchKeyHash> monospace_font_matches_cache_;
   PlatformFallback platform_fallback_;
   FallbackLists fallback_lists_;
+  ShapingScratch shaping_scratch_;
 };
 
 // Builds the one font system from a filled database.
