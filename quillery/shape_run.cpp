@@ -1,0 +1,395 @@
+#include "quillery/shape_run.h"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <climits>
+#include <span>
+
+#include "platform/log.h"
+#include "quillery/bidi_para.h"
+#include "quillery/fatal.h"
+#include "quillery/font/fallback.h"
+#include "quillery/font/system.h"
+#include "quillery/script.h"
+#include "quillery/shaping_scratch.h"
+
+namespace quillery {
+
+namespace {
+
+constexpr const char* kShape = "quillery::shape";
+constexpr const char* kFallback = "quillery::font::fallback";
+
+// A face's name for the log: its first family name, else its PostScript
+// name, else a note that the ID is stale.
+std::string_view face_name(const FontSystem& fs, FaceId id) {
+  const FaceInfo* face = fs.db().face(id);
+  if (!face) return "invalid font id";
+  if (!face->families.empty()) return face->families.front().name;
+  return face->post_script_name;
+}
+
+// The synthetic slant is needed when the attributes ask for a slanted style
+// that the font does not have.
+CacheKeyFlags glyph_flags(const AttrsOwned& attrs, const Font& font) {
+  CacheKeyFlags flags = attrs.cache_key_flags;
+  if (attrs.style != Style::Normal && !font.slanted()) flags |= CacheKeyFlags::FAKE_ITALIC;
+  return flags;
+}
+
+float letter_spacing(const AttrsOwned& attrs) { return attrs.letter_spacing_opt ? attrs.letter_spacing_opt->em : 0.0F; }
+
+void copy_attrs(ShapeGlyph& g, const AttrsOwned& attrs, const Font& font) {
+  g.font_weight = attrs.weight;
+  g.color_opt = attrs.color_opt;
+  g.metadata = attrs.metadata;
+  g.metrics_opt = attrs.metrics_opt;
+  g.cache_key_flags = glyph_flags(attrs, font);
+}
+
+// The script HarfBuzz would guess for a segment: that of the first
+// character whose script is not Common, Inherited or Unknown.
+hb_script_t segment_script(hb_buffer_t* buffer) {
+  hb_unicode_funcs_t* ufuncs = hb_buffer_get_unicode_funcs(buffer);
+  unsigned len = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &len);
+  for (unsigned i = 0; i < len; ++i) {
+    const hb_script_t s = hb_unicode_script(ufuncs, info[i].codepoint);
+    if (s != HB_SCRIPT_COMMON && s != HB_SCRIPT_INHERITED && s != HB_SCRIPT_UNKNOWN) return s;
+  }
+  return HB_SCRIPT_INVALID;
+}
+
+bool same_features(const std::vector<hb_feature_t>& a, const std::vector<hb_feature_t>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].tag != b[i].tag || a[i].value != b[i].value || a[i].start != b[i].start || a[i].end != b[i].end)
+      return false;
+  }
+  return true;
+}
+
+bool same_coords(const std::vector<int>& a, std::span<const int> b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+}  // namespace
+
+const AttrsOwned& attrs_at(const AttrsList& list, std::size_t index) {
+  if (const AttrsOwned* a = list.spans().get(index)) return *a;
+  return list.defaults_owned();
+}
+
+std::uint16_t nominal_glyph(const Font& font, char32_t c) {
+  // HarfBuzz's character map lookup already retries a symbol map with
+  // U+F000 added for characters below U+0100.
+  hb_codepoint_t gid = 0;
+  if (!hb_font_get_nominal_glyph(font.hb_font(), static_cast<hb_codepoint_t>(c), &gid)) return 0;
+  return gid > 0xFFFF ? 0 : static_cast<std::uint16_t>(gid);
+}
+
+void shape_with_font(FontSystem& font_system, std::vector<ShapeGlyph>& glyphs, const Font& font,
+                     std::string_view line, const AttrsList& attrs_list, std::size_t start, std::size_t end,
+                     bool span_rtl, std::vector<std::size_t>& missing) {
+  missing.clear();
+  ShapingScratch& scratch = font_system.shaping_scratch();
+  hb_buffer_t* buffer = std::exchange(scratch.shaping_buffer, nullptr);
+  if (!buffer) buffer = hb_buffer_create();
+
+  // Only the run's own text, with no context on either side. Tabs are shaped
+  // as blanks (same byte length, so clusters map back unchanged).
+  const std::string_view text = line.substr(start, end - start);
+  hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+  {
+    unsigned len = 0;
+    hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &len);
+    for (unsigned i = 0; i < len; ++i)
+      if (info[i].codepoint == '\t') info[i].codepoint = ' ';
+  }
+  const hb_direction_t direction = span_rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
+  hb_buffer_set_direction(buffer, direction);
+  const hb_script_t script = segment_script(buffer);
+  hb_buffer_set_script(buffer, script);
+  if ((hb_buffer_get_direction(buffer) == HB_DIRECTION_RTL) != span_rtl) fatal("assertion failed: direction");
+
+  auto& features = scratch.features;
+  features.clear();
+  for (const auto& f : attrs_at(attrs_list, start).font_features.features) {
+    const auto& t = f.tag.bytes;
+    features.push_back(hb_feature_t{HB_TAG(t[0], t[1], t[2], t[3]), f.value, 0, UINT_MAX});
+  }
+
+  // The shape plan: a small first-in first-out cache.
+  const std::span<const int> coords = font.variation_coords();
+  hb_shape_plan_t* plan = nullptr;
+  for (const auto& e : scratch.shape_plan_cache) {
+    if (e.face == font.id() && e.direction == direction && e.script == script && same_coords(e.coords, coords) &&
+        same_features(e.features, features)) {
+      plan = e.plan;
+      break;
+    }
+  }
+  if (!plan) {
+    hb_segment_properties_t props = HB_SEGMENT_PROPERTIES_DEFAULT;
+    props.direction = direction;
+    props.script = script;
+    props.language = HB_LANGUAGE_INVALID;
+    plan = hb_shape_plan_create2(font.hb_face(), &props, features.data(), static_cast<unsigned>(features.size()),
+                                 coords.data(), static_cast<unsigned>(coords.size()), nullptr);
+    if (scratch.shape_plan_cache.size() > 5) {
+      hb_shape_plan_destroy(scratch.shape_plan_cache.front().plan);
+      scratch.shape_plan_cache.erase(scratch.shape_plan_cache.begin());
+    }
+    scratch.shape_plan_cache.push_back(ShapePlanEntry{font.id(), std::vector<int>(coords.begin(), coords.end()),
+                                                      direction, script, features, plan});
+  }
+
+  hb_shape_plan_execute(plan, font.hb_font(), buffer, features.data(), static_cast<unsigned>(features.size()));
+
+  unsigned count = 0, pcount = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &pcount);
+  if (count != pcount) fatal("assertion failed: glyph and position counts differ");
+
+  const FontMetrics& m = font.metrics();
+  const float u = static_cast<float>(m.units_per_em);
+  const float ascent = m.ascent / u;
+  const float descent = -m.descent / u;
+  const std::size_t first = glyphs.size();
+  glyphs.reserve(first + count);
+  for (unsigned i = 0; i < count; ++i) {
+    if (info[i].codepoint >= 65536) fatal("failed to cast glyph ID");
+    const std::size_t b = start + info[i].cluster;
+    if (info[i].codepoint == 0) missing.push_back(b);
+    const AttrsOwned& attrs = attrs_at(attrs_list, b);
+    ShapeGlyph g;
+    g.start = b;
+    g.end = end;
+    g.x_advance = static_cast<float>(pos[i].x_advance) / u + letter_spacing(attrs);
+    g.y_advance = static_cast<float>(pos[i].y_advance) / u;
+    g.x_offset = static_cast<float>(pos[i].x_offset) / u;
+    g.y_offset = static_cast<float>(pos[i].y_offset) / u;
+    g.ascent = ascent;
+    g.descent = descent;
+    g.font_id = font.id();
+    g.glyph_id = static_cast<std::uint16_t>(info[i].codepoint);
+    copy_attrs(g, attrs, font);
+    glyphs.push_back(g);
+  }
+
+  // Cluster ends: each glyph ends where the next cluster (in logical order)
+  // starts; glyphs of one cluster share the end.
+  const std::size_t n = glyphs.size();
+  if (n > first + 1) {
+    if (!span_rtl) {
+      for (std::size_t k = n - 1; k > first; --k) {
+        glyphs[k - 1].end = glyphs[k - 1].start == glyphs[k].start ? glyphs[k].end : glyphs[k].start;
+      }
+    } else {
+      for (std::size_t k = first + 1; k < n; ++k) {
+        glyphs[k].end = glyphs[k].start == glyphs[k - 1].start ? glyphs[k - 1].end : glyphs[k - 1].start;
+      }
+    }
+  }
+
+  hb_buffer_clear_contents(buffer);
+  scratch.shaping_buffer = buffer;
+}
+
+namespace {
+
+void log_fallback_outcome(const FallbackIter& walk, const FontSystem& fs, std::span<const Script> scripts,
+                          std::string_view text) {
+  if (!platform::log::enabled(platform::log::Level::Debug, kFallback)) return;
+  const std::string names = fmt::format("{}", fmt::join(scripts, ", "));
+  if (walk.ended()) {
+    TLOG_DEBUG(kFallback, "Failed to find any fallback for [{}] locale '{}': '{}'", names, fs.locale(), text);
+  } else if (walk.other_index() != 0) {
+    const auto& matches = *walk.matches();
+    const std::size_t i = walk.other_index() - 1;
+    const std::string_view used = i < matches.size() ? face_name(fs, matches[i].face_id) : "invalid font id";
+    TLOG_DEBUG(kFallback, "Failed to find preset fallback for [{}] locale '{}', used '{}': '{}'", names, fs.locale(),
+               used, text);
+  } else if (!scripts.empty() && walk.common_index() != 0) {
+    const auto common = walk.common_families();
+    const std::size_t i = walk.common_index() - 1;
+    const std::string_view used = i < common.size() ? common[i] : std::string_view{};
+    TLOG_DEBUG(kFallback, "Failed to find script fallback for [{}] locale '{}', used '{}': '{}'", names,
+               fs.locale(), used, text);
+  }
+}
+
+// Puts the glyphs a fallback font found for missing clusters in place of
+// the first font's glyph 0.
+void merge_fallback(std::vector<ShapeGlyph>& glyphs, std::size_t first, std::vector<ShapeGlyph>& fallback,
+                    std::vector<std::size_t>& missing, const std::vector<std::size_t>& fallback_missing) {
+  auto contains = [](const std::vector<std::size_t>& v, std::size_t x) {
+    return std::find(v.begin(), v.end(), x) != v.end();
+  };
+  std::size_t i = 0;
+  while (i < fallback.size()) {
+    const std::size_t gs = fallback[i].start, ge = fallback[i].end;
+    if (!contains(missing, gs) || contains(fallback_missing, gs)) {
+      ++i;
+      continue;
+    }
+    std::erase_if(missing, [&](std::size_t p) { return gs <= p && p < ge; });
+    auto inside = [&](const ShapeGlyph& g) { return g.start >= gs && g.end <= ge; };
+    auto at = std::find_if(glyphs.begin() + static_cast<std::ptrdiff_t>(first), glyphs.end(), inside);
+    auto stop = at;
+    while (stop != glyphs.end() && inside(*stop)) ++stop;
+    at = glyphs.erase(at, stop);
+    std::size_t j = i;
+    while (j < fallback.size() && inside(fallback[j])) ++j;
+    glyphs.insert(at, fallback.begin() + static_cast<std::ptrdiff_t>(i), fallback.begin() + static_cast<std::ptrdiff_t>(j));
+    i = j;
+  }
+}
+
+void warn_no_font(std::string_view text) {
+  TLOG_WARN(kShape, "No font is available to shape '{}': the text is left without glyphs", text);
+}
+
+void shape_run_advanced(std::vector<ShapeGlyph>& glyphs, FontSystem& fs, std::string_view line,
+                        const AttrsList& attrs_list, std::size_t start, std::size_t end, bool span_rtl) {
+  ShapingScratch& scratch = fs.shaping_scratch();
+  std::vector<Script> scripts = std::move(scratch.run_scripts);
+  scripts.clear();
+  const std::string_view text = line.substr(start, end - start);
+  bool ascii = true;
+  for (unsigned char ch : text)
+    if (ch >= 0x80) {
+      ascii = false;
+      break;
+    }
+  if (!ascii) {
+    for (std::size_t i = 0; i < text.size();) {
+      const auto [c, len] = decode_utf8(text, i);
+      i += len;
+      const Script s = script_of(c);
+      if (s == Script::Common || s == Script::Inherited || s == Script::Unknown || s == Script::Latin) continue;
+      if (std::find(scripts.begin(), scripts.end(), s) == scripts.end()) scripts.push_back(s);
+    }
+  }
+  if (platform::log::enabled(platform::log::Level::Trace, kShape)) {
+    TLOG_TRACE(kShape, "      Run [{}]: '{}'", fmt::join(scripts, ", "), text);
+  }
+
+  const Attrs attrs = attrs_list.get_span(start);
+  FallbackIter walk = prepare_fallback(fs, fs.get_font_matches(attrs), attrs.family, scripts, text, attrs.weight, attrs);
+  SharedFont font = walk.next();
+  if (!font) {
+    warn_no_font(text);
+    scratch.run_scripts = std::move(scripts);
+    return;
+  }
+  const std::size_t first = glyphs.size();
+  std::vector<std::size_t>& missing = scratch.missing;
+  shape_with_font(fs, glyphs, *font, line, attrs_list, start, end, span_rtl, missing);
+  if (!missing.empty()) {
+    std::vector<ShapeGlyph> fallback = std::move(scratch.fallback_glyphs);
+    std::vector<std::size_t> fallback_missing = std::move(scratch.fallback_missing);
+    while (!missing.empty()) {
+      SharedFont next = walk.next();
+      if (!next) break;
+      if (platform::log::enabled(platform::log::Level::Trace, kShape)) {
+        TLOG_TRACE(kShape, "Evaluating fallback with font '{}'", face_name(fs, next->id()));
+      }
+      fallback.clear();
+      shape_with_font(fs, fallback, *next, line, attrs_list, start, end, span_rtl, fallback_missing);
+      merge_fallback(glyphs, first, fallback, missing, fallback_missing);
+    }
+    fallback.clear();
+    fallback_missing.clear();
+    scratch.fallback_glyphs = std::move(fallback);
+    scratch.fallback_missing = std::move(fallback_missing);
+  }
+  log_fallback_outcome(walk, fs, scripts, text);
+  scratch.run_scripts = std::move(scripts);
+}
+
+void shape_run_basic(std::vector<ShapeGlyph>& glyphs, FontSystem& fs, std::string_view line,
+                     const AttrsList& attrs_list, std::size_t start, std::size_t end) {
+  const std::string_view text = line.substr(start, end - start);
+  const Attrs attrs = attrs_list.get_span(start);
+  SharedFont font;
+  {
+    FallbackIter walk = prepare_fallback(fs, fs.get_font_matches(attrs), attrs.family, {}, {}, attrs.weight, attrs);
+    font = walk.next();
+  }
+  if (!font) {
+    warn_no_font(text);
+    return;
+  }
+  const FontMetrics& m = font->metrics();
+  const float scale = m.units_per_em == 0 ? 1.0F : 1.0F / static_cast<float>(m.units_per_em);
+  const float ascent = m.ascent * scale;
+  const float descent = -m.descent * scale;
+  const std::size_t first = glyphs.size();
+  bool any_missing = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto [c, len] = decode_utf8(text, i);
+    const std::size_t b = start + i;
+    i += len;
+    const AttrsOwned& a = attrs_at(attrs_list, b);
+    ShapeGlyph g;
+    g.glyph_id = nominal_glyph(*font, c);
+    g.x_advance = static_cast<float>(hb_font_get_glyph_h_advance(font->hb_font(), g.glyph_id)) * scale +
+                  letter_spacing(a);
+    g.start = b;
+    g.end = b + len;
+    g.ascent = ascent;
+    g.descent = descent;
+    g.font_id = font->id();
+    copy_attrs(g, a, *font);
+    any_missing = any_missing || g.glyph_id == 0;
+    glyphs.push_back(g);
+  }
+  if (!any_missing || attrs.family.kind != FamilyKind::Name) return;
+
+  // One stand-by font for characters the named family lacks.
+  Attrs standby_attrs;
+  const FaceInfo* face = fs.db().face(font->id());
+  standby_attrs.family = face && face->monospaced ? Family::monospace() : Family::sans_serif();
+  standby_attrs.weight = attrs.weight;
+  standby_attrs.style = attrs.style;
+  standby_attrs.stretch = attrs.stretch;
+  SharedFont standby;
+  {
+    FallbackIter walk = prepare_fallback(fs, fs.get_font_matches(standby_attrs), standby_attrs.family, {}, {},
+                                         standby_attrs.weight, standby_attrs);
+    standby = walk.next();
+  }
+  if (!standby) return;
+  const FontMetrics& sm = standby->metrics();
+  const float sscale = sm.units_per_em == 0 ? 1.0F : 1.0F / static_cast<float>(sm.units_per_em);
+  for (std::size_t k = first; k < glyphs.size(); ++k) {
+    ShapeGlyph& g = glyphs[k];
+    if (g.glyph_id != 0) continue;
+    const auto [c, len] = decode_utf8(line, g.start);
+    const std::uint16_t gid = nominal_glyph(*standby, c);
+    if (gid == 0) continue;
+    const AttrsOwned& a = attrs_at(attrs_list, g.start);
+    g.glyph_id = gid;
+    g.font_id = standby->id();
+    g.ascent = sm.ascent * sscale;
+    g.descent = -sm.descent * sscale;
+    g.x_advance = static_cast<float>(hb_font_get_glyph_h_advance(standby->hb_font(), gid)) * sscale + letter_spacing(a);
+    g.cache_key_flags = glyph_flags(a, *standby);
+  }
+}
+
+}  // namespace
+
+void shape_run(Shaping shaping, std::vector<ShapeGlyph>& glyphs, FontSystem& font_system, std::string_view line,
+               const AttrsList& attrs_list, std::size_t start, std::size_t end, bool span_rtl) {
+  if (shaping == Shaping::Advanced) {
+    shape_run_advanced(glyphs, font_system, line, attrs_list, start, end, span_rtl);
+  } else {
+    shape_run_basic(glyphs, font_system, line, attrs_list, start, end);
+  }
+}
+
+}  // namespace quillery

@@ -1,0 +1,75 @@
+#pragma once
+// Working storage that shaping and layout borrow from the font system for
+// one call, so that shaping and laying out lines again allocates nothing.
+#include <hb.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "quillery/attrs.h"
+#include "quillery/bidi_para.h"
+#include "quillery/breaks.h"
+#include "quillery/font/face.h"
+#include "quillery/layout.h"
+#include "quillery/script.h"
+#include "quillery/shape.h"
+#include "quillery/wrap.h"
+
+namespace quillery {
+
+// A shape plan with the key it was made for: the face, its variation
+// coordinates, the direction, script and features (no language is ever set).
+struct ShapePlanEntry {
+  FaceId face;
+  std::vector<int> coords;
+  hb_direction_t direction = HB_DIRECTION_INVALID;
+  hb_script_t script = HB_SCRIPT_INVALID;
+  std::vector<hb_feature_t> features;
+  hb_shape_plan_t* plan = nullptr;
+};
+
+struct ShapingScratch {
+  ShapingScratch() = default;
+  ~ShapingScratch();
+  ShapingScratch(ShapingScratch&& other) noexcept;
+  ShapingScratch& operator=(ShapingScratch&& other) noexcept;
+  ShapingScratch(const ShapingScratch&) = delete;
+  ShapingScratch& operator=(const ShapingScratch&) = delete;
+
+  // Run shaping: the shaping engine's buffer (null while a run holds it),
+  // at most six shape plans (oldest first), the run's scripts, and the
+  // lists of missing clusters and fallback glyphs.
+  hb_buffer_t* shaping_buffer = nullptr;
+  std::vector<ShapePlanEntry> shape_plan_cache;
+  std::vector<Script> run_scripts;
+  std::vector<std::size_t> missing;
+  std::vector<std::size_t> fallback_missing;
+  std::vector<ShapeGlyph> fallback_glyphs;
+  std::vector<ShapeGlyph> pair_glyphs;  // the punctuation-pair test of word cutting
+  std::vector<hb_feature_t> features;
+
+  // Line shaping: spare spans and words, the bidirectional analysis with
+  // its paragraphs and byte levels, and the segmentation iterators.
+  std::vector<ShapeSpan> spare_spans;
+  std::vector<ShapeWord> spare_words;
+  BidiAnalyzer bidi;
+  std::vector<BidiParagraph> paragraphs;
+  std::vector<std::uint8_t> levels;
+  std::vector<std::uint8_t> line_levels;
+  BreakIter line_breaks{BreakKind::Line};
+  BreakIter graphemes{BreakKind::Grapheme};
+  // The attributes of the ellipsis, kept while the line start's attributes
+  // stay the same.
+  std::optional<AttrsList> ellipsis_attrs;
+
+  // Line layout: the visual lines being built, spare ones whose range lists
+  // are reused, and spare glyph lists.
+  std::vector<VisualLine> visual_lines;
+  std::vector<VisualLine> spare_visual_lines;
+  std::vector<std::vector<LayoutGlyph>> spare_glyph_lists;
+  std::vector<std::size_t> piece_order;
+};
+
+}  // namespace quillery
