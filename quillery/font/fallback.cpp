@@ -30,7 +30,7 @@ FallbackIter prepare_fallback(FontSystem& fs, FaceMatches matches, Family defaul
   it.font_system_ = &fs;
   it.matches_ = std::move(matches);
   it.default_family_ = default_family;
-  it.scripts_.assign(scripts.begin(), scripts.end());
+  it.scripts_ = scripts;
   it.word_ = word;
   it.attrs_ = attrs;
   it.weight_ = weight;

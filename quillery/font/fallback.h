@@ -17,8 +17,8 @@
 namespace quillery {
 
 // The state of one walk. It holds the font system exclusively for its whole
-// life, and borrows the family name of the default family and `attrs`: both
-// must outlive the walk.
+// life, and borrows the family name of the default family, `attrs` and the
+// script list: all must outlive the walk.
 class FallbackIter {
  public:
   // The next font to try, or nullptr when nothing is left (then `ended`).
@@ -45,7 +45,7 @@ class FallbackIter {
   FontSystem* font_system_ = nullptr;
   FaceMatches matches_;
   Family default_family_;
-  std::vector<Script> scripts_;
+  std::span<const Script> scripts_;
   std::string_view word_;
   Attrs attrs_;
   Weight weight_;
