@@ -17,7 +17,8 @@ BreakIter::~BreakIter() {
 }
 
 BreakIter::BreakIter(BreakIter&& other) noexcept
-    : kind_(other.kind_), it_(std::exchange(other.it_, nullptr)), len_(other.len_), done_(other.done_),
+    : kind_(other.kind_), it_(std::exchange(other.it_, nullptr)), text_(std::move(other.text_)), len_(other.len_),
+      done_(other.done_),
       huge_(other.huge_), status_(other.status_) {}
 
 BreakIter& BreakIter::operator=(BreakIter&& other) noexcept {
@@ -25,6 +26,7 @@ BreakIter& BreakIter::operator=(BreakIter&& other) noexcept {
     if (it_) ubrk_close(it_);
     kind_ = other.kind_;
     it_ = std::exchange(other.it_, nullptr);
+    text_ = std::move(other.text_);
     len_ = other.len_;
     done_ = other.done_;
     huge_ = other.huge_;
@@ -48,10 +50,9 @@ void BreakIter::reset(std::string_view text) {
     it_ = ubrk_open(type, "", nullptr, 0, &status);
     if (U_FAILURE(status) || !it_) fatal("could not open a text break iterator");
   }
-  UText ut = UTEXT_INITIALIZER;
-  utext_openUTF8(&ut, text.data(), static_cast<std::int64_t>(text.size()), &status);
-  ubrk_setUText(it_, &ut, &status);
-  utext_close(&ut);
+  if (!text_) text_ = std::make_unique<TextHolder>();
+  utext_openUTF8(&text_->text, text.data(), static_cast<std::int64_t>(text.size()), &status);
+  ubrk_setUText(it_, &text_->text, &status);
   if (U_FAILURE(status)) fatal("could not set the text of a break iterator");
   ubrk_first(it_);
 }

@@ -2,7 +2,10 @@
 // Text segmentation over UTF-8: line-break opportunities (UAX #14),
 // extended grapheme clusters and word boundaries (UAX #29). The iterators
 // work on the UTF-8 bytes directly, so every boundary is a byte offset.
+#include <unicode/utext.h>
+
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 struct UBreakIterator;
@@ -38,6 +41,12 @@ class BreakIter {
  private:
   BreakKind kind_;
   UBreakIterator* it_ = nullptr;
+  // The text as ICU sees it, kept so that its storage is reused.
+  struct TextHolder {
+    UText text = UTEXT_INITIALIZER;
+    ~TextHolder() { utext_close(&text); }
+  };
+  std::unique_ptr<TextHolder> text_;
   std::size_t len_ = 0;
   bool done_ = true;
   bool huge_ = false;

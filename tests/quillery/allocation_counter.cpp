@@ -10,6 +10,9 @@ std::atomic<long> g_count{0};
 thread_local bool g_counting = false;
 }  // namespace
 
+// A place for a debugger to stop at each counted allocation.
+extern "C" __attribute__((noinline)) void quillery_counted_allocation() { asm volatile(""); }
+
 namespace quillery::shaping_test {
 std::atomic<long>& AllocationCounter::count() { return g_count; }
 bool& AllocationCounter::counting() { return g_counting; }
@@ -21,15 +24,24 @@ void* __libc_calloc(std::size_t, std::size_t);
 void* __libc_realloc(void*, std::size_t);
 
 void* malloc(std::size_t n) {
-  if (g_counting) g_count.fetch_add(1, std::memory_order_relaxed);
+  if (g_counting) {
+    g_count.fetch_add(1, std::memory_order_relaxed);
+    quillery_counted_allocation();
+  }
   return __libc_malloc(n);
 }
 void* calloc(std::size_t n, std::size_t size) {
-  if (g_counting) g_count.fetch_add(1, std::memory_order_relaxed);
+  if (g_counting) {
+    g_count.fetch_add(1, std::memory_order_relaxed);
+    quillery_counted_allocation();
+  }
   return __libc_calloc(n, size);
 }
 void* realloc(void* p, std::size_t n) {
-  if (g_counting) g_count.fetch_add(1, std::memory_order_relaxed);
+  if (g_counting) {
+    g_count.fetch_add(1, std::memory_order_relaxed);
+    quillery_counted_allocation();
+  }
   return __libc_realloc(p, n);
 }
 }
