@@ -81,7 +81,7 @@ class Button {
 
   template <class E>
     requires IntoElement<E, M>
-  explicit Button(E content) : w_(std::make_unique<ButtonWidget>(Element<M>(std::move(content)).into_widget())) {}
+  Button(Wrap, E content) : w_(std::make_unique<ButtonWidget>(Element<M>(std::move(content)).into_widget())) {}
 
   // The message a press sends; the button then takes that message type.
   template <class N>
@@ -118,14 +118,11 @@ class Button {
   std::unique_ptr<ButtonWidget> w_;
 };
 
-template <class E>
-Button(E) -> Button<message_of_t<E>>;
-
 namespace widget {
 
 template <class E>
 Button<message_of_t<E>> button(E content) {
-  return Button<message_of_t<E>>(std::move(content));
+  return Button<message_of_t<E>>(wrap, std::move(content));
 }
 
 }  // namespace widget

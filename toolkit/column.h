@@ -11,7 +11,7 @@ namespace widget {
 
 template <class... E>
 Column<common_message_t<E...>> column(E... children) {
-  return Column<common_message_t<E...>>(std::move(children)...);
+  return Column<common_message_t<E...>>(wrap, std::move(children)...);
 }
 
 }  // namespace widget

@@ -69,7 +69,7 @@ class Container {
 
   template <class E>
     requires IntoElement<E, M>
-  explicit Container(E content) : w_(std::make_unique<ContainerWidget>(Element<M>(std::move(content)).into_widget())) {}
+  Container(Wrap, E content) : w_(std::make_unique<ContainerWidget>(Element<M>(std::move(content)).into_widget())) {}
 
   Container id(widget::Id id) && { return w_->widget_id = std::move(id), std::move(*this); }
   Container width(Length l) && { return w_->width = l, std::move(*this); }
@@ -105,14 +105,11 @@ class Container {
   std::unique_ptr<ContainerWidget> w_;
 };
 
-template <class E>
-Container(E) -> Container<message_of_t<E>>;
-
 namespace widget {
 
 template <class E>
 Container<message_of_t<E>> container(E content) {
-  return Container<message_of_t<E>>(std::move(content));
+  return Container<message_of_t<E>>(wrap, std::move(content));
 }
 
 }  // namespace widget

@@ -37,7 +37,7 @@ class Flex {
   Flex() : w_(std::make_unique<FlexWidget>(A)) {}
   template <class... E>
     requires(IntoElement<E, M> && ...)
-  explicit Flex(E... children) : Flex() {
+  explicit Flex(Wrap, E... children) : Flex() {
     (w_->push(Element<M>(std::move(children)).into_widget()), ...);
   }
 

@@ -45,7 +45,7 @@ class MouseArea {
 
   template <class E>
     requires IntoElement<E, M>
-  explicit MouseArea(E content) : w_(std::make_unique<MouseAreaWidget>(Element<M>(std::move(content)).into_widget())) {}
+  MouseArea(Wrap, E content) : w_(std::make_unique<MouseAreaWidget>(Element<M>(std::move(content)).into_widget())) {}
 
   template <class N>
     requires(std::is_void_v<M> || std::same_as<N, M>)
@@ -92,21 +92,18 @@ class MouseArea {
   std::unique_ptr<MouseAreaWidget> w_;
 };
 
-template <class E>
-MouseArea(E) -> MouseArea<message_of_t<E>>;
-
 namespace widget {
 
 template <class E>
 MouseArea<message_of_t<E>> mouse_area(E content) {
-  return MouseArea<message_of_t<E>>(std::move(content));
+  return MouseArea<message_of_t<E>>(wrap, std::move(content));
 }
 
 // Content that takes every press and release over it, so that nothing beneath
 // it (a backdrop that closes a dialog, say) sees them.
 template <class E>
 MouseArea<message_of_t<E>> opaque(E content) {
-  return MouseArea<message_of_t<E>>(std::move(content)).opaque();
+  return MouseArea<message_of_t<E>>(wrap, std::move(content)).opaque();
 }
 
 }  // namespace widget

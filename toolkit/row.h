@@ -11,7 +11,7 @@ namespace widget {
 
 template <class... E>
 Row<common_message_t<E...>> row(E... children) {
-  return Row<common_message_t<E...>>(std::move(children)...);
+  return Row<common_message_t<E...>>(wrap, std::move(children)...);
 }
 
 }  // namespace widget

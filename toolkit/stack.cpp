@@ -5,9 +5,12 @@
 namespace toolkit {
 
 void StackWidget::push(std::unique_ptr<Widget> layer) {
-  const Sizing s = layer->size();
-  width = width.enclose(s.width);
-  height = height.enclose(s.height);
+  // The first layer gives the stack its size; the others only fill it.
+  if (layers.empty()) {
+    const Sizing s = layer->size();
+    width = width.enclose(s.width);
+    height = height.enclose(s.height);
+  }
   layers.push_back(std::move(layer));
 }
 

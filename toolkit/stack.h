@@ -42,7 +42,7 @@ class Stack {
   Stack() : w_(std::make_unique<StackWidget>()) {}
   template <class... E>
     requires(IntoElement<E, M> && ...)
-  explicit Stack(E... layers) : Stack() {
+  explicit Stack(Wrap, E... layers) : Stack() {
     (w_->push(Element<M>(std::move(layers)).into_widget()), ...);
   }
 
@@ -71,7 +71,7 @@ namespace widget {
 
 template <class... E>
 Stack<common_message_t<E...>> stack(E... layers) {
-  return Stack<common_message_t<E...>>(std::move(layers)...);
+  return Stack<common_message_t<E...>>(wrap, std::move(layers)...);
 }
 
 }  // namespace widget

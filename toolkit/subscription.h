@@ -112,9 +112,9 @@ auto on_key_press(F f) -> Subscription<typename std::invoke_result_t<F&, const K
   using M = typename std::invoke_result_t<F&, const Key&, Modifiers>::value_type;
   SubscriptionCore core;
   core.recipes.push_back(Recipe{"keyboard/press", std::nullopt, nullptr,
-                                [f = std::move(f)](const Event& e, Status s) mutable -> std::optional<AnyMessage> {
+                                [f = std::move(f)](const toolkit::Event& e, Status s) mutable -> std::optional<AnyMessage> {
                                   if (s == Status::Captured) return std::nullopt;
-                                  const auto* k = std::get_if<keyboard::Event>(&e);
+                                  const auto* k = std::get_if<toolkit::keyboard::Event>(&e);
                                   const auto* press = k ? std::get_if<KeyPressed>(k) : nullptr;
                                   if (!press) return std::nullopt;
                                   if (auto m = f(press->key, press->modifiers)) return AnyMessage(M(std::move(*m)));

@@ -37,7 +37,13 @@ Extended generate(const Palette& p) {
   e.success = shades(p, p.success);
   e.warning = shades(p, p.warning);
   e.danger = shades(p, p.danger);
-  const Color grey = grey_of(p.background.mix(p.text, 0.5f));
+  // Half way from the background to the text, or further until it reads well.
+  float t = 0.5f;
+  Color grey = grey_of(p.background.mix(p.text, t));
+  while (Color::contrast(grey, p.background) < 4.5f && t < 0.85f) {
+    t += 0.05f;
+    grey = grey_of(p.background.mix(p.text, t));
+  }
   e.secondary = {pair(p, grey), pair(p, p.background.mix(grey, 0.5f)), pair(p, grey.mix(p.text, 0.3f))};
   e.is_dark = p.background.luminance() < kMidLuminance;
   return e;

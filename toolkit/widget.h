@@ -200,6 +200,11 @@ concept IntoElement = requires(B b) {
 std::unique_ptr<Widget> make_map_widget(std::unique_ptr<Widget> content,
                                         std::shared_ptr<const std::function<AnyMessage(AnyMessage)>> map);
 
+// Builders take their content through a constructor with this tag, so that a
+// builder given another of its own type wraps it rather than being moved from it.
+struct Wrap {};
+inline constexpr Wrap wrap{};
+
 // An owning handle to a widget tree that sends messages `M`. An element of
 // `void` sends none and fits in an element of any message type.
 template <class M>

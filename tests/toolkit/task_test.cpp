@@ -91,10 +91,12 @@ TEST_F(TaskTest, AJobThatGivesAnOutcomeKeepsItsOwnErrorText) {
 }
 
 TEST_F(TaskTest, BlockingJobsRunAtTheSameTimeAndArriveInTheOrderTheyEnd) {
-  // The first job waits for the second: both must run at once.
+  // The first job waits for the second: both must run at once. It then takes
+  // its time, so that the second one ends first.
   std::latch second_done(1);
   auto first = blocking_job([&] {
     second_done.wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return 1;
   });
   auto second = blocking_job([&] {
