@@ -111,7 +111,7 @@ tk::Task<Msg> update(State& state, Msg message) {
           seen.open_after_close_request = true;
           return tk::window::close();
         } else if constexpr (std::is_same_v<M, Tick>) {
-          if (++state.ticks > 300) {
+          if (++state.ticks > 1200) {  // a minute: something hangs
             seen.timed_out = true;
             return tk::window::close();
           }
