@@ -96,9 +96,10 @@ std::uint64_t next_raster_key();
 // stale, its source is only a path (logged), or its bytes don't parse.
 SharedFont build_font(const Database& db, FaceId id, Weight weight);
 
-// Normalised coordinates of face `index` of `bytes` with the `wght` axis at
-// `weight` and every other axis at its default (OpenType rules: clamp, map
-// around the default, apply `avar`). Empty when the face has no `fvar` axes.
+// Normalised coordinates (F2Dot14, one per `fvar` axis) of a face with its
+// `wght` axis at `weight` and every other axis at its default, by the
+// OpenType rules: clamp to the axis range, map to -1..0..+1 around the
+// default, apply `avar`. Empty when the face has no `fvar` axes.
 std::vector<int> weight_coords(hb_face_t* face, Weight weight);
 
 }  // namespace quillery
