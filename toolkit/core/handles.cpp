@@ -1,5 +1,7 @@
 #include "toolkit/core/image.h"
 
+#include "toolkit/core/svg.h"
+
 #include <atomic>
 #include <functional>
 #include <string>
@@ -16,6 +18,13 @@ std::uint64_t next_unique_id() {
 }
 
 }  // namespace
+
+SvgHandle SvgHandle::from_path(std::filesystem::path path) {
+  const std::uint64_t id = std::hash<std::string>{}(path.native()) ^ 0x5356475356475356ull;
+  return SvgHandle{id, std::move(path)};
+}
+
+SvgHandle SvgHandle::from_memory(Bytes bytes) { return SvgHandle{next_unique_id(), std::move(bytes)}; }
 
 ImageHandle ImageHandle::from_path(std::filesystem::path path) {
   const std::uint64_t id = std::hash<std::string>{}(path.native());
