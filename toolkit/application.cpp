@@ -10,6 +10,7 @@
 
 #include "platform/log.h"
 #include "platform/numeric.h"
+#include "lumenplate/text.h"
 #include "toolkit/executor.h"
 #include "toolkit/sdl_input.h"
 #include "toolkit/user_interface.h"
@@ -100,6 +101,8 @@ class Runner {
   void carry_out(std::vector<Executor::Operation> operations);
   void rebuild();
   void draw();
+  // The pointer's shape for what lies under it.
+  void show_interaction();
   void refresh_metrics();
   Point logical_point(int x, int y) const;
 
@@ -179,6 +182,13 @@ std::expected<void, Error> Runner::start() {
   presenter_ = std::make_unique<Presenter>(window_);
   if (auto ok = presenter_->check(); !ok) return std::unexpected(Error{Error::Kind::Graphics, ok.error()});
   refresh_metrics();
+
+  // The fonts of the settings, in their order; the first creates the shared
+  // font system.
+  if (!settings_.fonts.empty()) {
+    auto fonts = lumenplate::shared_font_system().write("Write font system");
+    for (auto bytes : settings_.fonts) lumenplate::load_font(*fonts, lumenplate::StaticFontBytes{bytes});
+  }
 
   // The application starts once everything it may use is up.
   auto operations = executor_->run(program_.boot());
@@ -373,7 +383,9 @@ void Runner::draw() {
   Defaults defaults{theme_.palette().text};
   ui_->draw(presenter_->renderer(), defaults, cursor_);
   presenter_->present(theme_.palette().background);
+}
 
+void Runner::show_interaction() {
   const auto interaction = ui_->mouse_interaction(cursor_);
   if (interaction != shown_interaction_) {
     shown_interaction_ = interaction;
@@ -441,6 +453,7 @@ void Runner::run() {
       }
     }
     handle(std::move(messages));
+    if (!events.empty()) show_interaction();
   }
 }
 

@@ -31,7 +31,8 @@
 namespace toolkit {
 
 struct Settings {
-  // Font files loaded at start, in this order.
+  // Font files loaded at start, in this order: bytes that are part of the
+  // program and live as long as it.
   std::vector<std::span<const std::uint8_t>> fonts;
   float default_text_size = 16;
   // Multiplies the scale the system gives the window.

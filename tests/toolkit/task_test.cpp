@@ -184,6 +184,18 @@ TEST_F(TaskTest, AnAsyncJobCompletesItsPromiseLaterOrCountsAsCancelled) {
   EXPECT_TRUE(o.error().ends_with(" was cancelled")) << o.error();
 }
 
+TEST_F(TaskTest, AnAsyncRunSendsAsItGoes) {
+  auto task = Task<Msg>::run([](asio::io_context& io, Emitter<Msg> emit) {
+    emit(Progress{1});
+    auto timer = std::make_shared<asio::steady_timer>(io, std::chrono::milliseconds(10));
+    timer->async_wait([timer, emit](const std::error_code&) { emit(Done{2}); });
+  });
+  auto got = run(std::move(task), 2);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(std::get<Progress>(got[0]).step, 1);
+  EXPECT_EQ(outcome_of(got[1]), 2);
+}
+
 TEST_F(TaskTest, MappingWrapsEveryMessageAndLeavesOperationsInOrder) {
   struct Top {
     Msg page;

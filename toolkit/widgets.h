@@ -1,0 +1,21 @@
+#pragma once
+// Every widget of the toolkit in one include.
+//
+// The builder functions (`container`, `button`, `row`, `column`, `stack`,
+// `mouse_area`, `opaque`, spaces, rules, `progress_bar`) live in
+// `toolkit::widget`; the style records and default styles in namespaces named
+// after their widget (`toolkit::button::Style`, `toolkit::container::rounded_box`).
+// A view brings in the builders with `using namespace toolkit::widget;` and
+// names the styles through the `toolkit::` prefix (or an alias), since a
+// builder and its style namespace share a name.
+#include "toolkit/button.h"
+#include "toolkit/column.h"
+#include "toolkit/container.h"
+#include "toolkit/mouse_area.h"
+#include "toolkit/progress_bar.h"
+#include "toolkit/row.h"
+#include "toolkit/rule.h"
+#include "toolkit/space.h"
+#include "toolkit/stack.h"
+#include "toolkit/svg.h"
+#include "toolkit/text.h"
