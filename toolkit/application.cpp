@@ -42,6 +42,8 @@ class DiscardingRenderer final : public Renderer {
   void fill_quad(const Quad&, const Background&) override {}
   void push_clip(const Rectangle&) override {}
   void pop_clip() override {}
+  void push_transformation(const Transformation&) override {}
+  void pop_transformation() override {}
 };
 
 // Presents a frame in the window through SDL's window surface.

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "toolkit/core/text.h"
 #include "toolkit/error.h"
 #include "toolkit/runtime.h"
 #include "toolkit/subscription.h"
@@ -34,6 +35,8 @@ struct Settings {
   // Font files loaded at start, in this order: bytes that are part of the
   // program and live as long as it.
   std::vector<std::span<const std::uint8_t>> fonts;
+  // What texts that name no font or size are drawn with.
+  Font default_font;
   float default_text_size = 16;
   // Multiplies the scale the system gives the window.
   float scale_factor = 1;
