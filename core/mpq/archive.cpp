@@ -160,9 +160,10 @@ std::error_code MpqSource::fill(std::uint64_t offset, std::span<std::uint8_t> ou
 }
 
 std::error_code MpqSource::read_at(std::uint64_t offset, std::span<std::uint8_t> out) {
+  if (out.empty()) return {};
   if (fd_ < 0) {
     if (offset > memory_.size() || out.size() > memory_.size() - offset) return unexpected_eof();
-    if (!out.empty()) std::memcpy(out.data(), memory_.data() + offset, out.size());
+    std::memcpy(out.data(), memory_.data() + offset, out.size());
     return {};
   }
   // Use what the buffer already holds.

@@ -15,6 +15,9 @@ namespace {
 constexpr std::uint8_t MASK_ZLIB = 0x02;
 constexpr std::uint8_t MASK_BZIP2 = 0x10;
 constexpr std::size_t RESERVE_AHEAD = 1 << 20;
+// The first step by which a growing output buffer is extended; each later
+// step doubles it.
+constexpr std::size_t GROWTH_STEP = 64 << 10;
 
 std::uint32_t le32(const std::uint8_t* p) {
   return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
@@ -78,66 +81,54 @@ void* bzip2_alloc(void*, int items, int size) {
 }
 void bzip2_free(void*, void* p) { decoder_memory.give(p); }
 
-// What a decoder made of a sector: how many bytes (at most expected + 1), or
-// why it failed.
-struct Decoded {
-  std::uint64_t length = 0;
-  std::string error;
-};
+enum class Step { Full, End, Error, Stalled };
 
-// Inflates a zlib stream into `out`, stopping one byte past its end.
-Decoded inflate_zlib(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
-  z_stream z{};
-  z.zalloc = zlib_alloc;
-  z.zfree = zlib_free;
-  if (inflateInit(&z) != Z_OK) return {0, "the zlib decoder could not start"};
-  z.next_in = const_cast<Bytef*>(in.data());
-  std::uint8_t extra = 0;
-  std::uint64_t produced = 0;
-  bool overflow = false;
-  std::string error;
-  // zlib counts in 32-bit units; a sector is at most 2 MiB, so both fit.
-  z.avail_in = static_cast<uInt>(in.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  for (;;) {
-    const uInt before_out = z.avail_out;
-    const uInt before_in = z.avail_in;
-    const int ret = inflate(&z, Z_NO_FLUSH);
-    if (!overflow) produced += before_out - z.avail_out;
-    if (overflow && z.avail_out == 0) {
-      produced += 1;
-      break;
-    }
-    if (ret == Z_STREAM_END) break;
-    if (ret == Z_NEED_DICT) {
-      error = "the zlib stream needs a preset dictionary";
-      break;
-    }
-    if (ret != Z_OK && ret != Z_BUF_ERROR) {
-      error = z.msg ? z.msg : "the zlib stream is invalid";
-      break;
-    }
-    if (z.avail_out == 0 && !overflow) {
-      // The sector is full: one more byte of output tells a stream that is
-      // too long from one that ends exactly here.
-      overflow = true;
-      z.next_out = &extra;
-      z.avail_out = 1;
-      continue;
-    }
-    if (z.avail_in == 0 && before_in == 0 && before_out == z.avail_out) {
-      error = "the compressed data ends early";
-      break;
-    }
-    if (z.avail_in == 0 && ret == Z_BUF_ERROR) {
-      error = "the compressed data ends early";
-      break;
+// A zlib stream decoder over one sector's bytes.
+class ZlibDecoder {
+ public:
+  explicit ZlibDecoder(std::span<const std::uint8_t> in) {
+    z_.zalloc = zlib_alloc;
+    z_.zfree = zlib_free;
+    ready_ = inflateInit(&z_) == Z_OK;
+    // zlib counts in 32-bit units; a sector's bytes are far fewer.
+    z_.next_in = const_cast<Bytef*>(in.data());
+    z_.avail_in = static_cast<uInt>(in.size());
+    if (!ready_) error = "the zlib decoder could not start";
+  }
+  ~ZlibDecoder() {
+    if (ready_) inflateEnd(&z_);
+  }
+  ZlibDecoder(const ZlibDecoder&) = delete;
+  ZlibDecoder& operator=(const ZlibDecoder&) = delete;
+
+  // Decodes into `out` until it is full, the stream ends, or it fails.
+  Step step(std::span<std::uint8_t> out, std::size_t& made) {
+    if (!ready_) return Step::Error;
+    z_.next_out = out.data();
+    z_.avail_out = static_cast<uInt>(out.size());
+    for (;;) {
+      const uInt before_out = z_.avail_out;
+      const int ret = inflate(&z_, Z_NO_FLUSH);
+      made = out.size() - z_.avail_out;
+      if (ret == Z_STREAM_END) return Step::End;
+      if (ret == Z_NEED_DICT) {
+        error = "the zlib stream needs a preset dictionary";
+        return Step::Error;
+      }
+      if (ret != Z_OK && ret != Z_BUF_ERROR) {
+        error = z_.msg ? z_.msg : "the zlib stream is invalid";
+        return Step::Error;
+      }
+      if (z_.avail_out == 0) return Step::Full;
+      if (z_.avail_in == 0 && (ret == Z_BUF_ERROR || before_out == z_.avail_out)) return Step::Stalled;
     }
   }
-  inflateEnd(&z);
-  return {produced, std::move(error)};
-}
+  std::string error;
+
+ private:
+  z_stream z_{};
+  bool ready_ = false;
+};
 
 std::string bzip2_error_text(int ret) {
   switch (ret) {
@@ -148,66 +139,129 @@ std::string bzip2_error_text(int ret) {
   }
 }
 
-Decoded inflate_bzip2(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
-  bz_stream s{};
-  s.bzalloc = bzip2_alloc;
-  s.bzfree = bzip2_free;
-  if (BZ2_bzDecompressInit(&s, 0, 0) != BZ_OK) return {0, "the bzip2 decoder could not start"};
-  s.next_in = const_cast<char*>(reinterpret_cast<const char*>(in.data()));
-  s.avail_in = static_cast<unsigned>(in.size());
-  s.next_out = reinterpret_cast<char*>(out.data());
-  s.avail_out = static_cast<unsigned>(out.size());
-  char extra = 0;
-  std::uint64_t produced = 0;
-  bool overflow = false;
-  std::string error;
-  for (;;) {
-    const unsigned before_out = s.avail_out;
-    const unsigned before_in = s.avail_in;
-    const int ret = BZ2_bzDecompress(&s);
-    if (!overflow) produced += before_out - s.avail_out;
-    if (overflow && s.avail_out == 0) {
-      produced += 1;
-      break;
-    }
-    if (ret == BZ_STREAM_END) break;
-    if (ret != BZ_OK) {
-      error = bzip2_error_text(ret);
-      break;
-    }
-    if (s.avail_out == 0 && !overflow) {
-      overflow = true;
-      s.next_out = &extra;
-      s.avail_out = 1;
-      continue;
-    }
-    if (s.avail_in == 0 && before_in == 0 && before_out == s.avail_out) {
-      error = "the compressed data ends early";
-      break;
+// A bzip2 stream decoder over one sector's bytes.
+class Bzip2Decoder {
+ public:
+  explicit Bzip2Decoder(std::span<const std::uint8_t> in) {
+    s_.bzalloc = bzip2_alloc;
+    s_.bzfree = bzip2_free;
+    ready_ = BZ2_bzDecompressInit(&s_, 0, 0) == BZ_OK;
+    s_.next_in = const_cast<char*>(reinterpret_cast<const char*>(in.data()));
+    s_.avail_in = static_cast<unsigned>(in.size());
+    if (!ready_) error = "the bzip2 decoder could not start";
+  }
+  ~Bzip2Decoder() {
+    if (ready_) BZ2_bzDecompressEnd(&s_);
+  }
+  Bzip2Decoder(const Bzip2Decoder&) = delete;
+  Bzip2Decoder& operator=(const Bzip2Decoder&) = delete;
+
+  Step step(std::span<std::uint8_t> out, std::size_t& made) {
+    if (!ready_) return Step::Error;
+    s_.next_out = reinterpret_cast<char*>(out.data());
+    s_.avail_out = static_cast<unsigned>(out.size());
+    for (;;) {
+      const unsigned before_out = s_.avail_out;
+      const unsigned before_in = s_.avail_in;
+      const int ret = BZ2_bzDecompress(&s_);
+      made = out.size() - s_.avail_out;
+      if (ret == BZ_STREAM_END) return Step::End;
+      if (ret != BZ_OK) {
+        error = bzip2_error_text(ret);
+        return Step::Error;
+      }
+      if (s_.avail_out == 0) return Step::Full;
+      if (s_.avail_in == 0 && before_in == 0 && before_out == s_.avail_out) return Step::Stalled;
     }
   }
-  BZ2_bzDecompressEnd(&s);
-  return {produced, std::move(error)};
+  std::string error;
+
+ private:
+  bz_stream s_{};
+  bool ready_ = false;
+};
+
+// What a decoder made of a sector: how many bytes (at most expected + 1), or
+// why it failed.
+struct Decoded {
+  std::uint64_t length = 0;
+  std::string error;
+};
+
+// Runs a decoder to the end of its stream, but never past expected + 1 bytes
+// of output. `window(produced)` gives the place for the next bytes: never
+// empty, never more than expected + 1 - produced bytes.
+template <typename Decoder, typename Window>
+Decoded decode_stream(Decoder& decoder, std::uint64_t expected, Window&& window) {
+  std::uint64_t produced = 0;
+  for (;;) {
+    const std::span<std::uint8_t> out = window(produced);
+    std::size_t made = 0;
+    const Step step = decoder.step(out, made);
+    produced += made;
+    switch (step) {
+      case Step::End: return {produced, {}};
+      case Step::Error: return {produced, std::move(decoder.error)};
+      case Step::Stalled: return {produced, "the compressed data ends early"};
+      case Step::Full:
+        if (produced > expected) return {produced, {}};  // one byte too many is enough to tell
+        break;
+    }
+  }
 }
 
-// Decompresses one sector into `out` (exactly `out.size()` bytes expected);
+// Decodes one sector (mask byte first) of `expected` bytes through `window`;
 // nothing on success, else the reason.
-std::optional<std::string> decompress_into(std::span<const std::uint8_t> stored, std::span<std::uint8_t> out) {
+template <typename Window>
+std::optional<std::string> decode_masked(std::span<const std::uint8_t> stored, std::uint64_t expected,
+                                         std::uint64_t& produced, Window&& window) {
   if (stored.empty()) return std::string("has an empty compressed sector");
   const std::uint8_t mask = stored[0];
   Decoded decoded;
   if (mask == MASK_ZLIB) {
-    decoded = inflate_zlib(stored.subspan(1), out);
+    ZlibDecoder decoder(stored.subspan(1));
+    decoded = decode_stream(decoder, expected, window);
   } else if (mask == MASK_BZIP2) {
-    decoded = inflate_bzip2(stored.subspan(1), out);
+    Bzip2Decoder decoder(stored.subspan(1));
+    decoded = decode_stream(decoder, expected, window);
   } else {
     return fmt::format("is compressed with 0x{:02x}, which isn't supported", mask);
   }
+  produced = decoded.length;
   if (!decoded.error.empty()) return fmt::format("has corrupt compressed data: {}", decoded.error);
-  if (decoded.length != out.size()) {
-    return fmt::format("has a sector of {} bytes where {} are expected", decoded.length, out.size());
+  if (decoded.length != expected) {
+    return fmt::format("has a sector of {} bytes where {} are expected", decoded.length, expected);
   }
   return std::nullopt;
+}
+
+// Decompresses one sector straight into `out` (exactly out.size() bytes
+// expected); nothing on success, else the reason.
+std::optional<std::string> decompress_into(std::span<const std::uint8_t> stored, std::span<std::uint8_t> out) {
+  std::uint8_t extra = 0;
+  std::uint64_t produced = 0;
+  return decode_masked(stored, out.size(), produced, [&](std::uint64_t at) {
+    return at < out.size() ? out.subspan(static_cast<std::size_t>(at)) : std::span<std::uint8_t>(&extra, 1);
+  });
+}
+
+// Decompresses into a buffer that grows with the output (reserved at most
+// 1 MiB ahead), so that a claimed size never allocates by itself.
+std::expected<std::vector<std::uint8_t>, std::string> decompress_growing(std::span<const std::uint8_t> stored,
+                                                                         std::uint64_t expected) {
+  std::vector<std::uint8_t> out;
+  out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(expected, RESERVE_AHEAD)));
+  std::uint64_t produced = 0;
+  auto reason = decode_masked(stored, expected, produced, [&](std::uint64_t at) {
+    out.resize(static_cast<std::size_t>(at));
+    const std::uint64_t room = expected + 1 - at;
+    const std::uint64_t chunk = std::min(room, std::max<std::uint64_t>(at, GROWTH_STEP));
+    out.resize(static_cast<std::size_t>(at + chunk));
+    return std::span<std::uint8_t>(out.data() + at, static_cast<std::size_t>(chunk));
+  });
+  if (reason) return std::unexpected(std::move(*reason));
+  out.resize(static_cast<std::size_t>(produced));
+  return out;
 }
 
 // Grows `out` by `n` bytes and gives the new tail.
@@ -336,11 +390,7 @@ std::optional<std::string> decode_sector(const PlannedSector& p, std::span<const
 
 std::expected<std::vector<std::uint8_t>, std::string> decompress_sector(std::span<const std::uint8_t> stored,
                                                                         std::uint64_t expected) {
-  if (stored.empty()) return std::unexpected(std::string("has an empty compressed sector"));
-  if (expected > MAX_READ_SIZE) return std::unexpected(std::string("is too big to read at once"));
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(expected));
-  if (auto reason = decompress_into(stored, out)) return std::unexpected(std::move(*reason));
-  return out;
+  return decompress_growing(stored, expected);
 }
 
 std::vector<std::uint64_t> widen_sector_offsets(std::span<const std::uint32_t> offsets) {
@@ -371,10 +421,9 @@ Result<std::vector<std::uint8_t>> read_single_unit(MpqArchive& archive, const Mp
   auto bytes = read_archive_bytes(archive, entry.offset, entry.compressed_size);
   if (!bytes) return bytes;
   if (encrypted) decrypt_mpq_block(std::span<std::uint8_t>(*bytes), key);
-  std::vector<std::uint8_t> whole(entry.file_size);
-  if (auto reason = decompress_into(*bytes, whole)) {
-    return std::unexpected(mpq_file_error(archive.path, name, *reason));
-  }
+  auto decoded = decompress_growing(*bytes, entry.file_size);
+  if (!decoded) return std::unexpected(mpq_file_error(archive.path, name, decoded.error()));
+  std::vector<std::uint8_t>& whole = *decoded;
   if (end < start || whole.size() < end) {
     return std::unexpected(mpq_file_error(archive.path, name, "is shorter than its size says"));
   }

@@ -229,6 +229,7 @@ ModelOutcome read_model(MpqArchive& archive, const EntryIndex& index, std::strin
     if (std::uint64_t{name_offset} + name_length > size) return ModelProblem{no_fit(1, "texture names")};
     auto raw = read_file_range(archive, name, name_offset, name_length);
     if (!raw) return ModelProblem{std::move(raw.error())};
+    if (raw->empty()) continue;
     const void* zero = std::memchr(raw->data(), 0, raw->size());
     const std::size_t length = zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - raw->data())
                                     : raw->size();

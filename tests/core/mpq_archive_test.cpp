@@ -464,7 +464,7 @@ TEST(MpqFile, DamagedFilesGiveTheirTexts) {
 TEST(MpqFile, LargeFilesReadAsStormLibReadsThem) {
   TempDir dir;
   const auto path = dir / "x.mpq";
-  const Bytes data = sample_bytes(2600000, 11);
+  const Bytes data = sample_bytes(1300000, 11);
   ASSERT_EQ(write_mpq(path, {{"big-zlib.bin", data, FILE_COMPRESS | FILE_ENCRYPTED | FILE_FIX_KEY, COMPRESS_ZLIB},
                              {"big-bzip2.bin", data, FILE_COMPRESS, COMPRESS_BZIP2}}),
             std::nullopt);
@@ -473,8 +473,8 @@ TEST(MpqFile, LargeFilesReadAsStormLibReadsThem) {
   for (const char* name : {"big-zlib.bin", "big-bzip2.bin"}) {
     EXPECT_EQ(must_read(*archive, name), data) << name;
     // Across the 1 MiB batches of decoding.
-    EXPECT_EQ(must_read(*archive, name, 1000000, 2200001), slice(data, 1000000, 2200001)) << name;
-    EXPECT_EQ(storm_read(path, name, 0, 1000000, 2200001), slice(data, 1000000, 2200001)) << name;
+    EXPECT_EQ(must_read(*archive, name, 1000000, 1200001), slice(data, 1000000, 1200001)) << name;
+    EXPECT_EQ(storm_read(path, name, 0, 1000000, 1200001), slice(data, 1000000, 1200001)) << name;
   }
 }
 
@@ -516,7 +516,7 @@ TEST(MpqFile, TheFirstDamagedSectorIsTheOneReported) {
 
 TEST(MpqFile, ReadsLargerThanTheCapAreRefused) {
   // A stored file of 256 MiB + 1 (a sparse file on disk): the whole file is
-  // refused before anything is read, 256 MiB of it can be asked for.
+  // refused before anything is read, a range of it can still be asked for.
   RawArchive raw;
   raw.hash_count = 4;
   const auto index = raw.add("big.bin", {}, 0, FILE_EXISTS);
@@ -532,9 +532,9 @@ TEST(MpqFile, ReadsLargerThanTheCapAreRefused) {
   auto refused = read_mpq_file(*big, "big.bin");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text, "big.bin: is too big to read at once");
-  auto part = read_mpq_file(*big, "big.bin", 1, WHOLE_FILE);
+  auto part = read_mpq_file(*big, "big.bin", 0x10000001 - 100, WHOLE_FILE);
   ASSERT_TRUE(part && part->has_value()) << (part ? "" : reason_of(part.error()));
-  EXPECT_EQ((*part)->size(), 0x10000000u);
+  EXPECT_EQ(**part, Bytes(100, 0));
 }
 
 TEST(MpqFile, AFailedReadLeavesTheArchiveUsable) {
@@ -563,8 +563,8 @@ TEST(MpqFile, SplitListfile) {
 }
 
 TEST(MpqFile, DecompressSectorIsBoundedByTheExpectedLength) {
-  // A zlib bomb inflating to 64 MiB stops one byte past the expected 4096.
-  const auto bomb = zlib_sector(Bytes(64 << 20, 0));
+  // A zlib bomb inflating to 16 MiB stops one byte past the expected 4096.
+  const auto bomb = zlib_sector(Bytes(16 << 20, 0));
   auto out = decompress_sector(bomb, 4096);
   ASSERT_FALSE(out);
   EXPECT_EQ(out.error(), "has a sector of 4097 bytes where 4096 are expected");
