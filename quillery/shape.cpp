@@ -90,6 +90,11 @@ bool punctuation_break_stands(FontSystem& fs, const AttrsList& attrs_list, std::
   return stands;
 }
 
+void read_log_levels(ShapingScratch& scratch) {
+  scratch.trace_shape = platform::log::enabled(platform::log::Level::Trace, kShape);
+  scratch.debug_fallback = platform::log::enabled(platform::log::Level::Debug, "quillery::font::fallback");
+}
+
 ShapeWord take_word(std::vector<ShapeWord>& spare) {
   if (spare.empty()) return ShapeWord{};
   ShapeWord w = std::move(spare.back());
@@ -194,7 +199,7 @@ void build_word(ShapeWord& word, FontSystem& font_system, std::string_view line,
                 std::size_t start, std::size_t end, std::uint8_t level, bool blank, Shaping shaping) {
   check_range(line, start, end);
   const std::string_view text = line.substr(start, end - start);
-  if (platform::log::enabled(platform::log::Level::Trace, kShape)) {
+  if (font_system.shaping_scratch().trace_shape) {
     TLOG_TRACE(kShape, "      Word{}: '{}'", blank ? " BLANK" : "", text);
   }
   word.glyphs.clear();
@@ -257,10 +262,11 @@ void build_span(ShapeSpan& span, FontSystem& font_system, std::string_view line,
   check_range(line, start, end);
   const std::string_view text = line.substr(start, end - start);
   const bool span_rtl = (level & 1) != 0;
-  if (platform::log::enabled(platform::log::Level::Trace, kShape)) {
+  ShapingScratch& scratch = font_system.shaping_scratch();
+  read_log_levels(scratch);
+  if (scratch.trace_shape) {
     TLOG_TRACE(kShape, "  Span {}: '{}'", span_rtl ? "RTL" : "LTR", text);
   }
-  ShapingScratch& scratch = font_system.shaping_scratch();
   // Old words go to the spare list so that each new word tends to get back
   // the storage it had at the same place.
   std::vector<ShapeWord> spare = std::move(scratch.spare_words);
@@ -327,6 +333,7 @@ void build_span(ShapeSpan& span, FontSystem& font_system, std::string_view line,
 void build_shape_line(ShapeLine& line, FontSystem& font_system, std::string_view text, const AttrsList& attrs_list,
                       Shaping shaping, std::uint16_t tab_width, ParagraphDirection direction) {
   ShapingScratch& scratch = font_system.shaping_scratch();
+  read_log_levels(scratch);
   std::vector<ShapeSpan> spare = std::move(scratch.spare_spans);
   spare.clear();
   for (std::size_t i = line.spans.size(); i-- > 0;) spare.push_back(std::move(line.spans[i]));
@@ -347,7 +354,7 @@ void build_shape_line(ShapeLine& line, FontSystem& font_system, std::string_view
     scratch.bidi.analyse(text, base, paragraphs, levels);
   }
   const bool rtl = !paragraphs.empty() && (paragraphs.front().level & 1) != 0;
-  if (platform::log::enabled(platform::log::Level::Trace, kShape)) {
+  if (scratch.trace_shape) {
     TLOG_TRACE(kShape, "Line {}: '{}'", rtl ? "RTL" : "LTR", text);
   }
 

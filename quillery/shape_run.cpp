@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <span>
 
 #include "platform/log.h"
@@ -200,21 +201,28 @@ void shape_with_font(FontSystem& font_system, std::vector<ShapeGlyph>& glyphs, c
 
 namespace {
 
-void log_fallback_outcome(const FallbackIter& walk, const FontSystem& fs, std::span<const Script> scripts,
-                          std::string_view text) {
-  if (!platform::log::enabled(platform::log::Level::Debug, kFallback)) return;
+// How far a fallback walk went.
+struct WalkState {
+  bool ended = false;
+  std::size_t common_index = 0;
+  std::size_t other_index = 0;
+};
+
+WalkState state_of(const FallbackIter& walk) { return {walk.ended(), walk.common_index(), walk.other_index()}; }
+
+void log_fallback_outcome(const WalkState& walk, const FontSystem& fs, const std::vector<FaceMatch>& matches,
+                          std::span<const Script> scripts, std::string_view text) {
   const std::string names = fmt::format("{}", fmt::join(scripts, ", "));
-  if (walk.ended()) {
+  if (walk.ended) {
     TLOG_DEBUG(kFallback, "Failed to find any fallback for [{}] locale '{}': '{}'", names, fs.locale(), text);
-  } else if (walk.other_index() != 0) {
-    const auto& matches = *walk.matches();
-    const std::size_t i = walk.other_index() - 1;
+  } else if (walk.other_index != 0) {
+    const std::size_t i = walk.other_index - 1;
     const std::string_view used = i < matches.size() ? face_name(fs, matches[i].face_id) : "invalid font id";
     TLOG_DEBUG(kFallback, "Failed to find preset fallback for [{}] locale '{}', used '{}': '{}'", names, fs.locale(),
                used, text);
-  } else if (!scripts.empty() && walk.common_index() != 0) {
-    const auto common = walk.common_families();
-    const std::size_t i = walk.common_index() - 1;
+  } else if (!scripts.empty() && walk.common_index != 0) {
+    const auto common = fs.fallback_lists().common();
+    const std::size_t i = walk.common_index - 1;
     const std::string_view used = i < common.size() ? common[i] : std::string_view{};
     TLOG_DEBUG(kFallback, "Failed to find script fallback for [{}] locale '{}', used '{}': '{}'", names,
                fs.locale(), used, text);
@@ -273,13 +281,32 @@ void shape_run_advanced(std::vector<ShapeGlyph>& glyphs, FontSystem& fs, std::st
       if (std::find(scripts.begin(), scripts.end(), s) == scripts.end()) scripts.push_back(s);
     }
   }
-  if (platform::log::enabled(platform::log::Level::Trace, kShape)) {
+  if (scratch.trace_shape) {
     TLOG_TRACE(kShape, "      Run [{}]: '{}'", fmt::join(scripts, ", "), text);
   }
 
+  // The first font of the walk; a run with the same ranked faces and scripts
+  // as the last one starts from the font that walk found.
   const Attrs attrs = attrs_list.get_span(start);
-  FallbackIter walk = prepare_fallback(fs, fs.get_font_matches(attrs), attrs.family, scripts, text, attrs.weight, attrs);
-  SharedFont font = walk.next();
+  const FaceMatches matches = fs.get_font_matches(attrs);
+  auto& memo = scratch.first_font;
+  std::optional<FallbackIter> walk;
+  SharedFont font;
+  WalkState state;
+  if (memo.font && memo.matches.get() == matches.get() && memo.scripts == scripts) {
+    font = memo.font;
+    state = {memo.ended, memo.common_index, memo.other_index};
+  } else {
+    walk.emplace(prepare_fallback(fs, matches, attrs.family, scripts, text, attrs.weight, attrs));
+    font = walk->next();
+    state = state_of(*walk);
+    memo.font = font;
+    memo.matches = matches;
+    memo.scripts = scripts;
+    memo.ended = state.ended;
+    memo.common_index = state.common_index;
+    memo.other_index = state.other_index;
+  }
   if (!font) {
     warn_no_font(text);
     scratch.run_scripts = std::move(scripts);
@@ -289,12 +316,16 @@ void shape_run_advanced(std::vector<ShapeGlyph>& glyphs, FontSystem& fs, std::st
   std::vector<std::size_t>& missing = scratch.missing;
   shape_with_font(fs, glyphs, *font, line, attrs_list, start, end, span_rtl, missing);
   if (!missing.empty()) {
+    if (!walk) {
+      walk.emplace(prepare_fallback(fs, matches, attrs.family, scripts, text, attrs.weight, attrs));
+      walk->next();  // the first font again
+    }
     std::vector<ShapeGlyph> fallback = std::move(scratch.fallback_glyphs);
     std::vector<std::size_t> fallback_missing = std::move(scratch.fallback_missing);
     while (!missing.empty()) {
-      SharedFont next = walk.next();
+      SharedFont next = walk->next();
       if (!next) break;
-      if (platform::log::enabled(platform::log::Level::Trace, kShape)) {
+      if (scratch.trace_shape) {
         TLOG_TRACE(kShape, "Evaluating fallback with font '{}'", face_name(fs, next->id()));
       }
       fallback.clear();
@@ -305,8 +336,9 @@ void shape_run_advanced(std::vector<ShapeGlyph>& glyphs, FontSystem& fs, std::st
     fallback_missing.clear();
     scratch.fallback_glyphs = std::move(fallback);
     scratch.fallback_missing = std::move(fallback_missing);
+    state = state_of(*walk);
   }
-  log_fallback_outcome(walk, fs, scripts, text);
+  if (scratch.debug_fallback) log_fallback_outcome(state, fs, *matches, scripts, text);
   scratch.run_scripts = std::move(scripts);
 }
 

@@ -24,6 +24,9 @@ ShapingScratch::ShapingScratch(ShapingScratch&& other) noexcept
       fallback_glyphs(std::move(other.fallback_glyphs)),
       pair_glyphs(std::move(other.pair_glyphs)),
       features(std::move(other.features)),
+      first_font(std::move(other.first_font)),
+      trace_shape(other.trace_shape),
+      debug_fallback(other.debug_fallback),
       spare_spans(std::move(other.spare_spans)),
       spare_words(std::move(other.spare_words)),
       bidi(std::move(other.bidi)),
@@ -52,6 +55,9 @@ ShapingScratch& ShapingScratch::operator=(ShapingScratch&& other) noexcept {
     fallback_glyphs = std::move(other.fallback_glyphs);
     pair_glyphs = std::move(other.pair_glyphs);
     features = std::move(other.features);
+    first_font = std::move(other.first_font);
+    trace_shape = other.trace_shape;
+    debug_fallback = other.debug_fallback;
     spare_spans = std::move(other.spare_spans);
     spare_words = std::move(other.spare_words);
     bidi = std::move(other.bidi);

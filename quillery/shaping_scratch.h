@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "quillery/bidi_para.h"
 #include "quillery/breaks.h"
 #include "quillery/font/face.h"
+#include "quillery/font/font.h"
 #include "quillery/layout.h"
 #include "quillery/script.h"
 #include "quillery/shape.h"
@@ -49,6 +51,22 @@ struct ShapingScratch {
   std::vector<ShapeGlyph> fallback_glyphs;
   std::vector<ShapeGlyph> pair_glyphs;  // the punctuation-pair test of word cutting
   std::vector<hb_feature_t> features;
+  // The first font of the last fallback walk and how far that walk went,
+  // kept for the next run with the same ranked faces and scripts (holding
+  // the ranking keeps it apart from any ranking made later).
+  struct FirstFont {
+    std::shared_ptr<const void> matches;
+    std::vector<Script> scripts;
+    SharedFont font;
+    bool ended = false;
+    std::size_t common_index = 0;
+    std::size_t other_index = 0;
+  };
+  FirstFont first_font;
+  // Whether shaping traces and fallback debug messages are wanted, read once
+  // per line and span rather than for every word.
+  bool trace_shape = false;
+  bool debug_fallback = false;
 
   // Line shaping: spare spans and words, the bidirectional analysis with
   // its paragraphs and byte levels, and the segmentation iterators.
