@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "lumenplate/fatal.h"
+#include "lumenplate/text/paragraph.h"
 
 namespace lumenplate {
 
@@ -287,6 +288,22 @@ void LayerStack<Layer>::push_text_item(TextItem item) {
 }
 
 template <typename Layer>
+void LayerStack<Layer>::push_paragraph(const Paragraph& paragraph, toolkit::Point position, toolkit::Color color,
+                                       const toolkit::Rectangle& clip_bounds) {
+  auto [layer, t] = current_layer();
+  layer.text_sink().push_back(ParagraphItem{
+      .position = position,
+      .min_bounds = paragraph->min_bounds,
+      .paragraph = paragraph.downgrade(),
+      .horizontal_alignment = paragraph->horizontal_alignment,
+      .vertical_alignment = paragraph->vertical_alignment,
+      .color = color,
+      .clip_bounds = clip_bounds,
+      .transformation = t,
+  });
+}
+
+template <typename Layer>
 void LayerStack<Layer>::push_svg(toolkit::Svg svg, const toolkit::Rectangle& bounds,
                                  const toolkit::Rectangle& clip_bounds) {
   auto [layer, t] = current_layer();
@@ -319,6 +336,27 @@ void fill_quad(RendererLayers& layers, toolkit::Quad quad, const toolkit::Backgr
 
 void fill_quad_color(RendererLayers& layers, const toolkit::Quad& quad, toolkit::Color color) {
   fill_quad(layers, quad, toolkit::Background(color));
+}
+
+void draw_paragraph(RendererLayers& layers, toolkit::Color default_color, const toolkit::Rectangle& bounds,
+                    const Paragraph& paragraph, const ParagraphStyle& style, toolkit::Color default_highlight,
+                    const toolkit::Rectangle& clip_bounds) {
+  const toolkit::Point origin = paragraph_origin(bounds, paragraph->min_bounds, paragraph->horizontal_alignment,
+                                                 paragraph->vertical_alignment);
+  with_stack(layers, [&](auto& stack) {
+    stack.push_paragraph(paragraph, origin, style.color.value_or(default_color), clip_bounds);
+  });
+  // Filed after the text; a layer's quads are drawn before its text, so the
+  // highlight appears behind it.
+  if (!paragraph->highlight) return;
+  for (const toolkit::Rectangle& r : paragraph->highlight->rectangles) {
+    toolkit::Quad quad;
+    quad.bounds = {origin.x + r.x, origin.y + r.y, r.width, r.height};
+    quad.border = toolkit::Border{toolkit::Color::transparent, 0, toolkit::Radius(0)};
+    quad.shadow = toolkit::Shadow{toolkit::Color::transparent, {0, 0}, 0};
+    quad.snap = true;
+    fill_quad_color(layers, quad, style.highlight.value_or(default_highlight));
+  }
 }
 
 std::optional<std::array<float, 2>> snap_scale(const RendererLayers& layers) {

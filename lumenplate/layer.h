@@ -32,6 +32,7 @@ class Buffer;
 namespace lumenplate {
 
 struct ParagraphData;  // a laid-out paragraph (text/paragraph.h)
+class Paragraph;
 struct Internal;       // the text editor's state (text/editor.h)
 
 // ---- Text items ----
@@ -263,6 +264,10 @@ class LayerStack {
   void push_text(toolkit::OwnedText text, toolkit::Point position, toolkit::Color color,
                  const toolkit::Rectangle& clip_bounds);
   void push_text_item(TextItem item);
+  // Files the paragraph with its measured size and alignment as they are
+  // now, referred to weakly; position and clip are mapped when drawn.
+  void push_paragraph(const Paragraph& paragraph, toolkit::Point position, toolkit::Color color,
+                      const toolkit::Rectangle& clip_bounds);
   void push_svg(toolkit::Svg svg, const toolkit::Rectangle& bounds, const toolkit::Rectangle& clip_bounds);
   void push_image(toolkit::Image image, const toolkit::Rectangle& bounds, const toolkit::Rectangle& clip_bounds);
 
@@ -308,6 +313,19 @@ decltype(auto) with_stack(RendererLayers& layers, F&& f) {
 // bounds are mapped and border width, radii and shadow scaled as well.
 void fill_quad(RendererLayers& layers, toolkit::Quad quad, const toolkit::Background& background);
 void fill_quad_color(RendererLayers& layers, const toolkit::Quad& quad, toolkit::Color color);
+
+// Colours a widget's style gives a paragraph; what it leaves unset comes
+// from the defaults passed to `draw_paragraph`.
+struct ParagraphStyle {
+  std::optional<toolkit::Color> color;
+  std::optional<toolkit::Color> highlight;
+};
+
+// Draws a paragraph inside `bounds` at the origin its alignment gives, and
+// its highlight behind it as snapped quads.
+void draw_paragraph(RendererLayers& layers, toolkit::Color default_color, const toolkit::Rectangle& bounds,
+                    const Paragraph& paragraph, const ParagraphStyle& style, toolkit::Color default_highlight,
+                    const toolkit::Rectangle& clip_bounds);
 
 // The renderer's snapping scale as (a, b × horizontal scale), GPU only; the
 // product is device pixels per layout unit.

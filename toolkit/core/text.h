@@ -2,11 +2,14 @@
 // How a text asks to be laid out and drawn: its font, size, line height,
 // bounds, alignment, shaping, wrapping and ellipsis.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "toolkit/core/color.h"
 #include "toolkit/core/font.h"
 #include "toolkit/core/geometry.h"
+#include "toolkit/core/padding.h"
 
 namespace toolkit {
 
@@ -77,6 +80,17 @@ struct BasicText {
 };
 
 using Text = BasicText<std::string_view>;
+
+// A styled piece of a rich text; what it leaves unset comes from the text.
+struct Span {
+  std::string_view text;
+  std::optional<float> size;
+  std::optional<LineHeight> line_height;
+  std::optional<Font> font;
+  std::optional<Color> color;
+  Padding padding;  // the left and right amounts pad the span's start and end
+};
+
 using OwnedText = BasicText<std::string>;
 
 }  // namespace toolkit
