@@ -142,26 +142,36 @@ TEST(SharedFontSystem, AWriterThatThrowsPoisonsTheLock) {
 }
 
 TEST(SharedFontSystem, OneInstancePerProcessWithTheFirstCachePath) {
-  TempDir dir;
-  set_font_cache_path(dir / "first/fonts.cache");
-  set_font_cache_path(dir / "second/fonts.cache");
-  EXPECT_EQ(font_cache_path(), dir / "first/fonts.cache");
+  // The shared font system is made once per process, and other tests of
+  // this binary use it: check its creation in a process of its own.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        TempDir dir;
+        set_font_cache_path(dir / "first/fonts.cache");
+        set_font_cache_path(dir / "second/fonts.cache");
+        EXPECT_EQ(font_cache_path(), dir / "first/fonts.cache");
 
-  SharedFontSystem& a = shared_font_system();
-  SharedFontSystem& b = shared_font_system();
-  EXPECT_EQ(&a, &b);
-  EXPECT_TRUE(fs::exists(dir / "first/fonts.cache"));
-  EXPECT_FALSE(fs::exists(dir / "second"));
+        SharedFontSystem& a = shared_font_system();
+        SharedFontSystem& b = shared_font_system();
+        EXPECT_EQ(&a, &b);
+        EXPECT_TRUE(fs::exists(dir / "first/fonts.cache"));
+        EXPECT_FALSE(fs::exists(dir / "second"));
 
-  auto read = a.read("Read font system");
-  const auto& db = read->font_system.db();
-  EXPECT_TRUE(db.query(quillery::Family::named(kIconFontFamily), quillery::Weight::NORMAL, quillery::Stretch::Normal,
-                       quillery::Style::Normal));
-  // The system's sans-serif family is one the database holds.
-  const std::string_view sans = db.family_name(quillery::Family::sans_serif());
-  EXPECT_TRUE(db.query(quillery::Family::named(sans), quillery::Weight::NORMAL, quillery::Stretch::Normal,
-                       quillery::Style::Normal))
-      << sans;
+        {
+          auto read = a.read("Read font system");
+          const auto& db = read->font_system.db();
+          EXPECT_TRUE(db.query(quillery::Family::named(kIconFontFamily), quillery::Weight::NORMAL,
+                               quillery::Stretch::Normal, quillery::Style::Normal));
+          // The system's sans-serif family is one the database holds.
+          const std::string_view sans = db.family_name(quillery::Family::sans_serif());
+          EXPECT_TRUE(db.query(quillery::Family::named(sans), quillery::Weight::NORMAL, quillery::Stretch::Normal,
+                               quillery::Style::Normal))
+              << sans;
+        }
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
