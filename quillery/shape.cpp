@@ -1,6 +1,7 @@
 #include "quillery/shape.h"
 
 #include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,34 @@ bool is_ascii(std::string_view s) {
   for (unsigned char c : s)
     if (c >= 0x80) return false;
   return true;
+}
+
+bool is_valid_utf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(s.data());
+  const auto n = static_cast<std::int64_t>(s.size());
+  for (std::int64_t i = 0; i < n;) {
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::int32_t len = static_cast<std::int32_t>(std::min<std::int64_t>(n - i, 4));
+    std::int32_t k = 0;
+    UChar32 c = 0;
+    U8_NEXT(p + i, k, len, c);
+    if (c < 0) return false;
+    i += k;
+  }
+  return true;
+}
+
+void replace_ill_formed(std::string& s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto [c, len] = decode_utf8(s, i);
+    if (c == U'\uFFFD' && !(len == 3 && s.compare(i, 3, "\xEF\xBF\xBD") == 0)) {
+      for (std::size_t k = 0; k < len; ++k) s[i + k] = '?';
+    }
+    i += len;
+  }
 }
 
 bool is_white_space(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0; }
@@ -330,9 +359,19 @@ void build_span(ShapeSpan& span, FontSystem& font_system, std::string_view line,
   scratch.spare_words = std::move(spare);
 }
 
-void build_shape_line(ShapeLine& line, FontSystem& font_system, std::string_view text, const AttrsList& attrs_list,
-                      Shaping shaping, std::uint16_t tab_width, ParagraphDirection direction) {
+void build_shape_line(ShapeLine& line, FontSystem& font_system, std::string_view line_text,
+                      const AttrsList& attrs_list, Shaping shaping, std::uint16_t tab_width,
+                      ParagraphDirection direction) {
   ShapingScratch& scratch = font_system.shaping_scratch();
+  const bool ascii = is_ascii(line_text);
+  // Bytes that are not UTF-8 (a file name, say) are shaped as question
+  // marks, one per byte, so that every offset stays the same.
+  std::string_view text = line_text;
+  if (!ascii && !is_valid_utf8(line_text)) {
+    scratch.sanitized_text.assign(line_text);
+    replace_ill_formed(scratch.sanitized_text);
+    text = scratch.sanitized_text;
+  }
   read_log_levels(scratch);
   std::vector<ShapeSpan> spare = std::move(scratch.spare_spans);
   spare.clear();
@@ -342,7 +381,7 @@ void build_shape_line(ShapeLine& line, FontSystem& font_system, std::string_view
   // Bidirectional analysis, skipped for ASCII unless right-to-left is forced.
   auto& paragraphs = scratch.paragraphs;
   auto& levels = scratch.levels;
-  const bool skipped = is_ascii(text) && direction != ParagraphDirection::RightToLeft;
+  const bool skipped = ascii && direction != ParagraphDirection::RightToLeft;
   if (skipped) {
     paragraphs.clear();
     levels.clear();

@@ -29,6 +29,7 @@ ShapingScratch::ShapingScratch(ShapingScratch&& other) noexcept
       debug_fallback(other.debug_fallback),
       spare_spans(std::move(other.spare_spans)),
       spare_words(std::move(other.spare_words)),
+      sanitized_text(std::move(other.sanitized_text)),
       bidi(std::move(other.bidi)),
       paragraphs(std::move(other.paragraphs)),
       levels(std::move(other.levels)),
@@ -60,6 +61,7 @@ ShapingScratch& ShapingScratch::operator=(ShapingScratch&& other) noexcept {
     debug_fallback = other.debug_fallback;
     spare_spans = std::move(other.spare_spans);
     spare_words = std::move(other.spare_words);
+    sanitized_text = std::move(other.sanitized_text);
     bidi = std::move(other.bidi);
     paragraphs = std::move(other.paragraphs);
     levels = std::move(other.levels);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "quillery/attrs.h"
@@ -72,6 +73,7 @@ struct ShapingScratch {
   // its paragraphs and byte levels, and the segmentation iterators.
   std::vector<ShapeSpan> spare_spans;
   std::vector<ShapeWord> spare_words;
+  std::string sanitized_text;  // a line whose ill-formed bytes became '?'
   BidiAnalyzer bidi;
   std::vector<BidiParagraph> paragraphs;
   std::vector<std::uint8_t> levels;

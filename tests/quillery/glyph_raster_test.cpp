@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "../support.h"
 #include "platform/log.h"
 #include "quillery/buffer_line.h"
 #include "quillery/font/system.h"
@@ -174,6 +175,39 @@ TEST(GlyphRaster, ColourBitmapsAreResizedToTheRequestedSize) {
   EXPECT_GT(img->data[mid + 1], 120);
   EXPECT_LT(img->data[mid + 2], 100);
   EXPECT_EQ(img->data[mid + 3], 255);
+}
+
+TEST(GlyphRaster, ColourLayersAreComposedWithTheFirstPalette) {
+  // A font made at test time by fontTools: "A" is a red layer with a blue
+  // layer over its right part.
+  tests::TempDir dir;
+  const auto font = dir.path / "layered.ttf";
+  const auto script = std::filesystem::path(TARNWICK_SOURCE_DIR) / "tests/fixtures/quillery/make_layered_font.py";
+  const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+  ASSERT_EQ(std::system((python + " '" + script.string() + "' '" + font.string() + "'").c_str()), 0)
+      << "python3-fonttools is needed";
+  Raster r{font_system({font}), {}};
+  const auto img = r.render(r.key(U'A', 40.0F));
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->source.kind, GlyphSource::Kind::ColorOutline);
+  EXPECT_EQ(img->content, GlyphContent::ColorImage);
+  ASSERT_GT(img->placement.width, 20U);
+  auto pixel = [&](std::uint32_t x, std::uint32_t y) { return &img->data[(std::size_t(y) * img->placement.width + x) * 4]; };
+  const std::uint32_t y = img->placement.height / 2;
+  const std::uint8_t* left = pixel(2, y);
+  const std::uint8_t* right = pixel(img->placement.width - 3, y);
+  const std::uint8_t* middle = pixel(img->placement.width / 2, y);  // both layers: blue on top
+  EXPECT_GT(left[0], 200);
+  EXPECT_LT(left[2], 50);
+  EXPECT_LT(right[0], 50);
+  EXPECT_GT(right[2], 200);
+  EXPECT_LT(middle[0], 50);
+  EXPECT_GT(middle[2], 200);
+  EXPECT_EQ(left[3], 255);
+  // The layers are outlines: the synthetic slant applies to them.
+  const auto slanted = r.render(r.key(U'A', 40.0F, 400, CacheKeyFlags::FAKE_ITALIC));
+  ASSERT_TRUE(slanted);
+  EXPECT_GT(slanted->placement.width, img->placement.width + 4);
 }
 
 TEST(GlyphRaster, UnknownFontsAndImpossibleSizesGiveNothing) {

@@ -102,6 +102,24 @@ TEST(ShapeLine, SpansWordsAndDirections) {
   }
 }
 
+TEST(ShapeLine, BytesThatAreNotUtf8ShapeAsQuestionMarks) {
+  // A lone continuation byte and a cut three-byte sequence, around Hebrew so
+  // that the bidirectional analysis runs too.
+  const std::string text = std::string("a\x80\xE2\x82 ") + "\u05D0" + "\xFF";
+  BufferLine line = line_of(text);
+  const ShapeLine& sl = shape(line);
+  std::size_t question_marks = 0, covered = 0;
+  const SharedFont fira = common_fonts().get_font((*common_fonts().db().faces().begin()).id, Weight::NORMAL);
+  for (const auto& span : sl.spans)
+    for (const auto& w : span.words)
+      for (const auto& g : w.glyphs) {
+        covered += g.end - g.start;
+        if (g.glyph_id == nominal_glyph(*fira, U'?')) ++question_marks;
+      }
+  EXPECT_EQ(question_marks, 4U);
+  EXPECT_EQ(covered, text.size());
+}
+
 TEST(ShapeLine, GlyphsOfRightToLeftLinesAreStoredInLogicalOrder) {
   const std::string text = "\u05D0\u05D1\u05D2";
   BufferLine line = line_of(text);
