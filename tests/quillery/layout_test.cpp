@@ -177,6 +177,10 @@ TEST(Ellipsis, Table) {
       // ellipsis (100 - 50 - 10 px).
       {"middle", "abcdefghijklmnopqrst", 100.0F, Wrap::Word, E::middle(EllipsisLimit::max_lines(1)),
        {"abcde~qrst"}, {true}},
+      {"start, height", "aaa bbb ccc", 60.0F, Wrap::Word, E::start(EllipsisLimit::max_height(15.0F)), {"~b ccc"},
+       {true}},
+      {"middle, height", "abcdefghijklmnopqrst", 100.0F, Wrap::WordOrGlyph, E::middle(EllipsisLimit::max_height(15.0F)),
+       {"abcde~qrst"}, {true}},
       {"middle, fits", "abc", 100.0F, Wrap::Word, E::middle(EllipsisLimit::max_lines(1)), {"abc"}, {false}},
       // The rest after "aaa" (one blank and "b") is no wider than the
       // ellipsis: "aaa" is taken although "aaa" and the ellipsis overflow.
@@ -218,6 +222,16 @@ TEST(Ellipsis, PositionsOfTheEllipsis) {
   EXPECT_EQ(scratch.visual_lines[0].ellipsis_position, (std::pair<std::size_t, std::size_t>(0, 15)));
   EXPECT_EQ(out[0].glyphs[0].start, 15U);
   EXPECT_EQ(out[0].glyphs[0].glyph_id, '~');
+}
+
+TEST(Ellipsis, RightToLeftLinesEndOnTheLeft) {
+  const ShapeLine line = synth({{1, "abc def ghi"}}, true);
+  const Laid out = lay(line, 60.0F, Wrap::Word, Ellipsize::end(EllipsisLimit::max_lines(1)));
+  ASSERT_EQ(out.texts(), (Texts{"abc d~"}));
+  const auto& g = out.lines[0].glyphs;
+  EXPECT_FLOAT_EQ(g.front().x, 50.0F);  // the first letter at the right edge
+  EXPECT_FLOAT_EQ(g.back().x, 0.0F);    // the ellipsis at the left
+  EXPECT_EQ(g.back().level, 1);
 }
 
 TEST(Layout, EmptyLineTakesItsOwnLineHeight) {
