@@ -107,7 +107,7 @@ Result<void> set_aside_variants(const fs::path& addons, std::string_view name, c
 // keeps it, under a name the left-over cleanup does not remove.
 void keep_set_aside(StagingFolder& set_aside, const fs::path& addons) {
   const fs::path held = set_aside.keep();
-  const fs::path kept = addons / (std::string(KEPT_PREFIX) + random_staging_name());
+  const fs::path kept = addons / (std::string(KEPT_PREFIX) + random_staging_name().substr(STAGING_PREFIX.size()));
   if (::rename(held.c_str(), kept.c_str()) == 0) {
     TLOG_ERROR(LOG_TARGET, "The replaced addon folders are kept in {}", path_text(kept));
   } else {
