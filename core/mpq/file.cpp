@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <fmt/format.h>
 
 namespace tarnwick::core::mpq {
@@ -352,6 +353,25 @@ std::string_view trim_unicode(std::string_view s) {
   return s.substr(begin, end - begin);
 }
 
+// A buffer for stored sector bytes, kept per thread between reads and never
+// filled with zeros first: every byte of it is read over before it is used.
+class ScratchBuffer {
+ public:
+  std::span<std::uint8_t> get(std::size_t size) {
+    if (size > capacity_) {
+      data_.reset(new std::uint8_t[size]);
+      capacity_ = size;
+    }
+    return std::span<std::uint8_t>(data_.get(), size);
+  }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> data_;
+  std::size_t capacity_ = 0;
+};
+
+thread_local ScratchBuffer sector_scratch;
+
 // One compressed-file sector of a read: where it is stored (from the block's
 // offset), how long it is once decoded, which part of it the read wants and
 // where that part goes in the output.
@@ -485,27 +505,25 @@ Result<std::optional<std::vector<std::uint8_t>>> read_mpq_file(MpqArchive& archi
 
   if (!compressed) {
     // Plain sectors lie one after another from the block's offset.
-    std::vector<std::uint8_t> stored;
+    const std::uint64_t at = std::uint64_t{entry.offset};
+    if (!encrypted) {
+      out.resize(static_cast<std::size_t>(end - start));
+      if (auto done = read_archive_into(archive, at + start, out); !done) return std::unexpected(std::move(done.error()));
+      return std::optional<std::vector<std::uint8_t>>(std::move(out));
+    }
+    const auto stored = sector_scratch.get(static_cast<std::size_t>(sector_size));
     for (std::uint64_t k = first; k <= last; ++k) {
       const std::uint64_t sector_start = k * sector_size;
       const std::uint64_t expected = std::min(sector_size, file_size - sector_start);
-      const std::uint64_t lo = sector_start, hi = lo + expected;
-      if (hi > entry.compressed_size) return fail("has sectors that don't add up");
       const std::uint64_t want_lo = start > sector_start ? start - sector_start : 0;
       const std::uint64_t want_hi = std::min(expected, end - sector_start);
-      const std::uint64_t at = std::uint64_t{entry.offset} + lo;
-      if (!encrypted) {
-        auto tail = grow(out, static_cast<std::size_t>(want_hi - want_lo));
-        if (auto done = read_archive_into(archive, at + want_lo, tail); !done) {
-          return std::unexpected(std::move(done.error()));
-        }
-        continue;
+      const auto sector = stored.first(static_cast<std::size_t>(expected));
+      if (auto done = read_archive_into(archive, at + sector_start, sector); !done) {
+        return std::unexpected(std::move(done.error()));
       }
-      stored.resize(static_cast<std::size_t>(expected));
-      if (auto done = read_archive_into(archive, at, stored); !done) return std::unexpected(std::move(done.error()));
-      decrypt_mpq_block(std::span<std::uint8_t>(stored), key + static_cast<std::uint32_t>(k));
-      out.insert(out.end(), stored.begin() + static_cast<std::ptrdiff_t>(want_lo),
-                 stored.begin() + static_cast<std::ptrdiff_t>(want_hi));
+      decrypt_mpq_block(sector, key + static_cast<std::uint32_t>(k));
+      out.insert(out.end(), sector.begin() + static_cast<std::ptrdiff_t>(want_lo),
+                 sector.begin() + static_cast<std::ptrdiff_t>(want_hi));
     }
     return std::optional<std::vector<std::uint8_t>>(std::move(out));
   }
@@ -515,12 +533,12 @@ Result<std::optional<std::vector<std::uint8_t>>> read_mpq_file(MpqArchive& archi
   // the output. Errors are reported as a sector-by-sector read meets them: the
   // first damaged sector's.
   std::vector<PlannedSector> batch;
-  std::vector<std::uint8_t> stored;
   std::uint64_t k = first;
   while (k <= last) {
     batch.clear();
     std::optional<std::string_view> refusal;
     std::uint64_t batch_bytes = 0;
+    std::uint64_t batch_lo = 0, batch_hi = 0;
     while (k <= last && (batch.empty() || batch_bytes < RESERVE_AHEAD)) {
       PlannedSector p;
       p.index = k;
@@ -542,6 +560,10 @@ Result<std::optional<std::vector<std::uint8_t>>> read_mpq_file(MpqArchive& archi
         refusal = "has an empty compressed sector";
         break;
       }
+      // Each sector ends where the next begins, so a batch's stored bytes are
+      // one range no longer than the sectors' expected lengths together.
+      if (batch.empty()) batch_lo = p.lo;
+      batch_hi = p.hi;
       p.want_lo = start > sector_start ? start - sector_start : 0;
       p.want_hi = std::min(p.expected, end - sector_start);
       p.out_at = out.size() + batch_bytes;
@@ -550,9 +572,8 @@ Result<std::optional<std::vector<std::uint8_t>>> read_mpq_file(MpqArchive& archi
       ++k;
     }
     if (!batch.empty()) {
-      std::uint64_t lo = batch.front().lo, hi = batch.front().hi;
-      for (const auto& p : batch) lo = std::min(lo, p.lo), hi = std::max(hi, p.hi);
-      stored.resize(static_cast<std::size_t>(hi - lo));
+      const std::uint64_t lo = batch_lo, hi = batch_hi;
+      const auto stored = sector_scratch.get(static_cast<std::size_t>(hi - lo));
       if (auto done = read_archive_into(archive, std::uint64_t{entry.offset} + lo, stored); !done) {
         return std::unexpected(std::move(done.error()));
       }
