@@ -126,7 +126,7 @@ void shape_with_font(FontSystem& font_system, std::vector<ShapeGlyph>& glyphs, c
   const std::span<const int> coords = font.variation_coords();
   hb_shape_plan_t* plan = nullptr;
   for (const auto& e : scratch.shape_plan_cache) {
-    if (e.face == font.id() && e.direction == direction && e.script == script && same_coords(e.coords, coords) &&
+    if (e.face == font.id() && e.hb_face == font.hb_face() && e.direction == direction && e.script == script && same_coords(e.coords, coords) &&
         same_features(e.features, features)) {
       plan = e.plan;
       break;
@@ -143,7 +143,7 @@ void shape_with_font(FontSystem& font_system, std::vector<ShapeGlyph>& glyphs, c
       hb_shape_plan_destroy(scratch.shape_plan_cache.front().plan);
       scratch.shape_plan_cache.erase(scratch.shape_plan_cache.begin());
     }
-    scratch.shape_plan_cache.push_back(ShapePlanEntry{font.id(), std::vector<int>(coords.begin(), coords.end()),
+    scratch.shape_plan_cache.push_back(ShapePlanEntry{font.id(), font.hb_face(), std::vector<int>(coords.begin(), coords.end()),
                                                       direction, script, features, plan});
   }
 

@@ -26,6 +26,9 @@ namespace quillery {
 // coordinates, the direction, script and features (no language is ever set).
 struct ShapePlanEntry {
   FaceId face;
+  // A plan belongs to the HarfBuzz face it was made for: one face loaded at
+  // two weights has two HarfBuzz faces, and a plan can't serve the other.
+  const hb_face_t* hb_face = nullptr;
   std::vector<int> coords;
   hb_direction_t direction = HB_DIRECTION_INVALID;
   hb_script_t script = HB_SCRIPT_INVALID;

@@ -253,5 +253,25 @@ TEST(ShapeRun, AnEmptyFontDatabaseGivesNoGlyphsAndOneWarning) {
   EXPECT_EQ(warnings.size(), 2U);
 }
 
+TEST(ShapeRun, OneFaceAtTwoWeightsSharesNoPlan) {
+  // Each weight of a face is its own HarfBuzz font and face: a shape plan
+  // made for one must never run with the other (HarfBuzz would abort).
+  auto sys = font_system({kFiraCode});
+  const FaceInfo& face = *sys->db().faces().begin();
+  const SharedFont regular = sys->get_font(face.id, Weight::NORMAL);
+  const SharedFont bold = sys->get_font(face.id, Weight::BOLD);
+  ASSERT_TRUE(regular && bold);
+  const std::string line = "a->b";
+  const AttrsList attrs{Attrs{}};
+  for (int round = 0; round < 3; ++round) {
+    for (const SharedFont& font : {regular, bold}) {
+      std::vector<ShapeGlyph> glyphs;
+      std::vector<std::size_t> missing;
+      shape_with_font(*sys, glyphs, *font, line, attrs, 0, line.size(), false, missing);
+      EXPECT_FALSE(glyphs.empty());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillery
