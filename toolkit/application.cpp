@@ -12,6 +12,9 @@
 #include "platform/numeric.h"
 #include "lumenplate/text.h"
 #include "toolkit/executor.h"
+#include "toolkit/layer_renderer.h"
+#include "toolkit/software/software_renderer.h"
+#include "toolkit/text.h"
 #include "toolkit/sdl_input.h"
 #include "toolkit/user_interface.h"
 
@@ -36,39 +39,66 @@ std::string sdl_error() {
 
 int to_int(float v) { return platform::saturating_cast<int>(std::lround(v)); }
 
-// Draws nothing yet: the drawing layer will back this with its layer stack.
-class DiscardingRenderer final : public Renderer {
- public:
-  void fill_quad(const Quad&, const Background&) override {}
-  void push_clip(const Rectangle&) override {}
-  void pop_clip() override {}
-  void push_transformation(const Transformation&) override {}
-  void pop_transformation() override {}
-};
-
-// Presents a frame in the window through SDL's window surface.
+// Draws frames with the software renderer and shows them in the window
+// through SDL's window surface, copying only the regions that changed.
 class Presenter {
  public:
   explicit Presenter(SDL_Window* window) : window_(window) {}
+  ~Presenter() {
+    if (source_) SDL_FreeSurface(source_);
+  }
 
   std::expected<void, std::string> check() {
     if (!SDL_GetWindowSurface(window_)) return std::unexpected(sdl_error());
     return {};
   }
 
-  Renderer& renderer() { return renderer_; }
+  // The window's pixels were lost or moved: the next frame draws everything.
+  void invalidate() { renderer_.invalidate(); }
+  // The window needs its pixels shown again, unchanged.
+  void expose() { expose_ = true; }
 
-  void present(Color background) {
+  void frame(UserInterface& ui, const Defaults& defaults, mouse::Cursor cursor, Color background, float scale) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface) return;
-    const auto to8 = [](float c) { return static_cast<Uint8>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255)); };
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, to8(background.r), to8(background.g), to8(background.b)));
-    SDL_UpdateWindowSurface(window_);
+    if (!surface || surface->w <= 0 || surface->h <= 0) return;
+    if (surface != surface_ || surface->w != canvas_.width() || surface->h != canvas_.height()) {
+      // A new or resized window surface holds nothing of ours.
+      surface_ = surface;
+      canvas_.resize(surface->w, surface->h);
+      if (source_) SDL_FreeSurface(source_);
+      source_ = SDL_CreateRGBSurfaceWithFormatFrom(canvas_.pixels().data(), canvas_.width(), canvas_.height(), 32,
+                                                   canvas_.width() * 4, SDL_PIXELFORMAT_ARGB8888);
+      if (source_) SDL_SetSurfaceBlendMode(source_, SDL_BLENDMODE_NONE);
+      renderer_.invalidate();
+    }
+    if (!source_) return;
+    layers_.begin_frame({static_cast<float>(canvas_.width()), static_cast<float>(canvas_.height())}, scale);
+    ui.draw(layers_, defaults, cursor);
+    layers_.end_frame();
+    const auto regions = renderer_.present(layers_.layers(), canvas_, background, scale);
+
+    std::vector<SDL_Rect> rects;
+    if (expose_) {
+      rects.push_back(SDL_Rect{0, 0, canvas_.width(), canvas_.height()});
+    } else {
+      for (const auto& r : regions) rects.push_back(SDL_Rect{r.x0, r.y0, r.width(), r.height()});
+    }
+    expose_ = false;
+    for (auto& r : rects) {
+      SDL_Rect dst = r;
+      SDL_BlitSurface(source_, &r, surface, &dst);
+    }
+    if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
   }
 
  private:
   SDL_Window* window_;
-  DiscardingRenderer renderer_;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Surface* source_ = nullptr;
+  LayerRenderer layers_;
+  software::SoftwareRenderer renderer_;
+  software::Canvas canvas_;
+  bool expose_ = true;
 };
 
 class Runner {
@@ -103,6 +133,8 @@ class Runner {
   void carry_out(std::vector<Executor::Operation> operations);
   void rebuild();
   void draw();
+  // Asks for a frame at `at` (or at the next frame time).
+  void schedule(std::optional<Instant> at);
   // The pointer's shape for what lies under it.
   void show_interaction();
   void refresh_metrics();
@@ -184,6 +216,8 @@ std::expected<void, Error> Runner::start() {
   presenter_ = std::make_unique<Presenter>(window_);
   if (auto ok = presenter_->check(); !ok) return std::unexpected(Error{Error::Kind::Graphics, ok.error()});
   refresh_metrics();
+
+  set_text_defaults({settings_.default_font, settings_.default_text_size});
 
   // The fonts of the settings, in their order; the first creates the shared
   // font system.
@@ -293,6 +327,7 @@ void Runner::translate(const SDL_Event& e, std::vector<Event>& events) {
           if (scale_ != old_scale) events.emplace_back(window::Event(window::ScaleFactorChanged{scale_}));
           if (ui_) ui_->resize(logical_size_);
           events.emplace_back(window::Event(window::Resized{logical_size_}));
+          presenter_->invalidate();
           needs_redraw_ = true;
           break;
         }
@@ -301,7 +336,10 @@ void Runner::translate(const SDL_Event& e, std::vector<Event>& events) {
           break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SHOWN: needs_redraw_ = true; break;
+        case SDL_WINDOWEVENT_SHOWN:
+          presenter_->expose();
+          needs_redraw_ = true;
+          break;
         case SDL_WINDOWEVENT_ENTER: events.emplace_back(mouse::Event(mouse::CursorEntered{})); break;
         case SDL_WINDOWEVENT_LEAVE:
           cursor_ = mouse::Cursor::unavailable();
@@ -377,14 +415,30 @@ void Runner::collect_events(std::vector<Event>& events) {
   }
 }
 
+void Runner::schedule(std::optional<Instant> at) {
+  if (!at) return;
+  // At most one frame per frame time.
+  const Instant when = std::max(*at, last_frame_ + kFrame);
+  if (!redraw_at_ || when < *redraw_at_) redraw_at_ = when;
+}
+
 void Runner::draw() {
   needs_redraw_ = false;
-  last_frame_ = Clock::now();
+  const Instant now = Clock::now();
+  last_frame_ = now;
   const Uint32 flags = SDL_GetWindowFlags(window_);
   if (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return;
+  // Every frame starts with its instant: animated widgets move on and may
+  // ask for the frame after.
+  const std::array<Event, 1> frame{Event(window::Event(window::RedrawRequested{now}))};
+  auto outcome = ui_->update(frame, cursor_);
+  schedule(outcome.redraw_at);
+  std::vector<AnyMessage> messages = std::move(outcome.messages);
+  for (auto& m : tracker_->on_event(frame[0], outcome.statuses[0])) messages.push_back(std::move(m));
+  handle(std::move(messages));
+  needs_redraw_ = false;
   Defaults defaults{theme_.palette().text};
-  ui_->draw(presenter_->renderer(), defaults, cursor_);
-  presenter_->present(theme_.palette().background);
+  presenter_->frame(*ui_, defaults, cursor_, theme_.palette().background, scale_);
 }
 
 void Runner::show_interaction() {
@@ -432,7 +486,6 @@ void Runner::run() {
     std::vector<AnyMessage> messages;
     if (redraw_at_ && Clock::now() >= *redraw_at_) {
       redraw_at_.reset();
-      events.emplace_back(window::Event(window::RedrawRequested{Clock::now()}));
       needs_redraw_ = true;
     }
     if (!events.empty()) {
@@ -441,11 +494,7 @@ void Runner::run() {
       for (std::size_t i = 0; i < events.size(); ++i) {
         for (auto& m : tracker_->on_event(events[i], outcome.statuses[i])) messages.push_back(std::move(m));
       }
-      if (outcome.redraw_at) {
-        // At most one frame per frame time.
-        const Instant at = std::max(*outcome.redraw_at, last_frame_ + kFrame);
-        if (!redraw_at_ || at < *redraw_at_) redraw_at_ = at;
-      }
+      schedule(outcome.redraw_at);
     }
     for (auto& letter : mailbox_->drain()) {
       if (auto* m = std::get_if<AnyMessage>(&letter)) {

@@ -69,6 +69,10 @@ class ButtonWidget final : public Widget {
   mouse::Interaction mouse_interaction(const Tree& tree, Layout layout, mouse::Cursor cursor,
                                        const Rectangle& viewport, const Theme& theme) const override;
   bool hits(const Tree& tree, Layout layout, Point point, const Theme& theme) const override;
+  std::optional<bool> enabled() const override { return static_cast<bool>(on_press); }
+  std::any current_style(const Tree& tree, Layout layout, mouse::Cursor cursor, const Theme& theme) const override {
+    return style(theme, status(tree.state.get<State>(), layout.bounds(), cursor));
+  }
 
   // The status the button shows with this state and pointer.
   button::Status status(const State& state, const Rectangle& bounds, mouse::Cursor cursor) const;

@@ -163,6 +163,11 @@ class MapWidget final : public Widget {
   bool hits(const Tree& tree, Layout layout, Point point, const Theme& theme) const override {
     return content_->hits(tree, layout, point, theme);
   }
+  std::optional<std::string_view> shown_text() const override { return content_->shown_text(); }
+  std::optional<bool> enabled() const override { return content_->enabled(); }
+  std::any current_style(const Tree& tree, Layout layout, mouse::Cursor cursor, const Theme& theme) const override {
+    return content_->current_style(tree, layout, cursor, theme);
+  }
 
  private:
   std::unique_ptr<Widget> content_;

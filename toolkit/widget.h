@@ -6,11 +6,13 @@
 // A widget that emits messages holds them type-erased; `Element<M>` is the
 // typed handle that keeps a view's messages apart from another's, and
 // `Element<A>::map` turns a page's messages into the application's.
+#include <any>
 #include <concepts>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <typeindex>
 #include <type_traits>
 #include <typeinfo>
@@ -153,6 +155,15 @@ class Widget {
   // Whether the widget shows something at `point` that covers what lies
   // beneath it in a stack.
   virtual bool hits(const Tree& tree, Layout layout, Point point, const Theme& theme) const;
+
+  // What tests read of a widget: the text it shows, whether it takes input,
+  // and the style record it draws with now (a `button::Style`,
+  // `container::Style`, `text::Style`, ...).
+  virtual std::optional<std::string_view> shown_text() const { return std::nullopt; }
+  virtual std::optional<bool> enabled() const { return std::nullopt; }
+  virtual std::any current_style(const Tree& tree, Layout layout, mouse::Cursor cursor, const Theme& theme) const {
+    return {};
+  }
 };
 
 template <class M>

@@ -38,8 +38,12 @@ class RecordingRenderer final : public toolkit::Renderer {
   }
   void push_clip(const toolkit::Rectangle& bounds) override { calls.push_back({Call::PushClip, {}, {}, bounds}); }
   void pop_clip() override { calls.push_back({Call::PopClip, {}, {}, {}}); }
-  void push_transformation(const toolkit::Transformation&) override {}
-  void pop_transformation() override {}
+
+ protected:
+  void on_push_transformation(const toolkit::Transformation&) override {}
+  void on_pop_transformation() override {}
+
+ public:
 
   std::vector<toolkit::Quad> quads() const {
     std::vector<toolkit::Quad> out;
