@@ -14,7 +14,7 @@ constexpr const char* kTarget = "quillery::font::fallback";
 }  // namespace
 
 FallbackIter prepare_fallback(FontSystem& fs, FaceMatches matches, Family default_family,
-                              std::span<const Script> scripts, std::string_view word, Weight weight,
+                              std::span<const Script> scripts, std::string_view /*word*/, Weight weight,
                               const Attrs& attrs) {
   FallbackLists& lists = fs.fallback_lists_;
   lists.families.reserve(lists.families.size() + scripts.size());
@@ -30,8 +30,7 @@ FallbackIter prepare_fallback(FontSystem& fs, FaceMatches matches, Family defaul
   it.font_system_ = &fs;
   it.matches_ = std::move(matches);
   it.default_family_ = default_family;
-  it.scripts_ = scripts;
-  it.word_ = word;
+  it.scripts_.assign(scripts);
   it.attrs_ = attrs;
   it.weight_ = weight;
   return it;
@@ -136,8 +135,9 @@ SharedFont FallbackIter::next() {
   }
 
   // The families of the run's scripts.
-  while (script_index_ < scripts_.size()) {
-    const Script script = scripts_[script_index_];
+  const std::span<const Script> scripts = scripts_.view();
+  while (script_index_ < scripts.size()) {
+    const Script script = scripts[script_index_];
     const auto& lists = fs.fallback_lists_;
     if (auto r = lists.script_ranges.find(script.code); r != lists.script_ranges.end()) {
       const std::size_t count = r->second.second - r->second.first;

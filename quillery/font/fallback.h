@@ -4,6 +4,8 @@
 // attributes), the requested family, the families of the run's scripts under
 // the user's locale, the common families, and finally every face in ranking
 // order.
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -16,9 +18,35 @@
 
 namespace quillery {
 
+// The walk's own copy of a run's scripts: inline for the usual handful, on
+// the heap only beyond that, so that walks over ordinary text allocate
+// nothing.
+class WalkScripts {
+ public:
+  void assign(std::span<const Script> scripts) {
+    size_ = scripts.size();
+    if (size_ <= kInline) {
+      std::copy(scripts.begin(), scripts.end(), inline_.begin());
+      spilled_.clear();
+    } else {
+      spilled_.assign(scripts.begin(), scripts.end());
+    }
+  }
+  std::span<const Script> view() const {
+    return size_ <= kInline ? std::span<const Script>(inline_).first(size_) : std::span<const Script>(spilled_);
+  }
+
+ private:
+  static constexpr std::size_t kInline = 16;
+  std::array<Script, kInline> inline_{};
+  std::size_t size_ = 0;
+  std::vector<Script> spilled_;
+};
+
 // The state of one walk. It holds the font system exclusively for its whole
-// life, and borrows the family name of the default family, `attrs` and the
-// script list: all must outlive the walk.
+// life, and borrows the family name of the default family and of `attrs`:
+// both must outlive the walk. It keeps its own copy of the script list, so
+// callers may pass a temporary one.
 class FallbackIter {
  public:
   // The next font to try, or nullptr when nothing is left (then `ended`).
@@ -29,7 +57,7 @@ class FallbackIter {
   std::size_t common_index() const { return common_index_; }
   // One past the `FaceMatch` last tried in the last stage.
   std::size_t other_index() const { return other_index_; }
-  std::span<const Script> scripts() const { return scripts_; }
+  std::span<const Script> scripts() const { return scripts_.view(); }
   const FaceMatches& matches() const { return matches_; }
   std::span<const std::string_view> common_families() const { return font_system_->fallback_lists().common(); }
   const FontSystem& font_system() const { return *font_system_; }
@@ -45,8 +73,7 @@ class FallbackIter {
   FontSystem* font_system_ = nullptr;
   FaceMatches matches_;
   Family default_family_;
-  std::span<const Script> scripts_;
-  std::string_view word_;
+  WalkScripts scripts_;
   Attrs attrs_;
   Weight weight_;
   std::size_t default_index_ = 0;

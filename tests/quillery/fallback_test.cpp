@@ -109,6 +109,25 @@ TEST(Fallback, HanFollowsTheLocale) {
                                              "NotoSans-Regular"}));
 }
 
+TEST(Fallback, TheWalkKeepsItsScriptsWhenTheCallersListChanges) {
+  // Han alone, and Han after more scripts than the walk keeps inline.
+  std::vector<Script> long_list(16, Script::Greek);
+  long_list.push_back(Script::Han);
+  for (const auto& original : {std::vector<Script>{Script::Han}, long_list}) {
+    FontSystem fs = make(system_fonts(), "ja");
+    const auto a = attrs(Family::named("Fira Sans"));
+    std::vector<Script> scripts = original;
+    FallbackIter it = prepare_fallback(fs, fs.get_font_matches(a), a.family, scripts, "", a.weight, a);
+    // The caller reuses its list for the next run before walking this one.
+    scripts.assign(64, Script::Greek);
+    ASSERT_TRUE(it.next());  // Fira Sans
+    const SharedFont han = it.next();
+    ASSERT_TRUE(han);
+    EXPECT_EQ(fs.db().face(han->id())->post_script_name, "NotoSansCJKjp-Regular") << original.size();
+    EXPECT_EQ(std::vector<Script>(it.scripts().begin(), it.scripts().end()), original);
+  }
+}
+
 TEST(Fallback, GenericFamilyAndCommonListCanYieldTheSameFont) {
   FontSystem fs = make(system_fonts(), "en-US");
   const auto a = attrs(Family::sans_serif());
