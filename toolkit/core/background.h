@@ -14,8 +14,9 @@ struct ColorStop {
   friend constexpr bool operator==(const ColorStop&, const ColorStop&) = default;
 };
 
-// A linear gradient of up to eight stops. The angle is in radians: 0 runs from
-// the left edge to the right edge, pi/2 from the bottom up, pi from the top down.
+// A linear gradient of up to eight stops. The angle is in radians, as in CSS:
+// 0 runs from the bottom edge up, pi/2 from the left edge to the right, pi
+// from the top edge down.
 struct Gradient {
   static constexpr std::size_t max_stops = 8;
 

@@ -340,7 +340,7 @@ std::size_t ShadowCache::KeyHash::operator()(const Key& k) const noexcept {
 }
 
 void ShadowCache::draw(Canvas& canvas, const PixelRect& clip, const RoundedRect& shape_in, float blur_radius,
-                       const Color& color) {
+                       const Color& color, const PixelRect& covered) {
   const RoundedRect shape = shape_in.normalized();
   const std::uint32_t paint = premultiply(color);
   if (paint == 0 || !(shape.bounds.width > 0) || !(shape.bounds.height > 0)) return;
@@ -398,12 +398,20 @@ void ShadowCache::draw(Canvas& canvas, const PixelRect& clip, const RoundedRect&
   const PixelRect region = PixelRect{ox - mask.pad, oy - mask.pad, ox - mask.pad + mask.width, oy - mask.pad + mask.height}
                                .intersect(clip)
                                .intersect(canvas.bounds());
-  for (int y = region.y0; y < region.y1; ++y) {
-    const std::uint8_t* src = &mask.alpha[static_cast<std::size_t>((y - (oy - mask.pad)) * mask.width + (region.x0 - (ox - mask.pad)))];
+  const auto blend_span = [&](int y, int x0, int x1) {
+    const std::uint8_t* src = &mask.alpha[static_cast<std::size_t>((y - (oy - mask.pad)) * mask.width + (x0 - (ox - mask.pad)))];
     std::uint32_t* dst = canvas.row(y);
-    for (int x = region.x0; x < region.x1; ++x, ++src) {
+    for (int x = x0; x < x1; ++x, ++src) {
       if (*src == 0) continue;
       dst[x] = over(dst[x], scale_pixel(paint, *src));
+    }
+  };
+  for (int y = region.y0; y < region.y1; ++y) {
+    if (!covered.empty() && y >= covered.y0 && y < covered.y1) {
+      blend_span(y, region.x0, std::clamp(covered.x0, region.x0, region.x1));
+      blend_span(y, std::clamp(covered.x1, region.x0, region.x1), region.x1);
+    } else {
+      blend_span(y, region.x0, region.x1);
     }
   }
 }

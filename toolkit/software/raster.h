@@ -57,8 +57,10 @@ void draw_pixmap(Canvas& canvas, const PixelRect& clip, const Pixmap& pixmap, co
 class ShadowCache {
  public:
   // Draws the shadow of a rounded rectangle (shape already moved by the
-  // shadow's offset) blurred by `blur_radius` device pixels.
-  void draw(Canvas& canvas, const PixelRect& clip, const RoundedRect& shape, float blur_radius, const Color& color);
+  // shadow's offset) blurred by `blur_radius` device pixels. Pixels inside
+  // `covered` are left out: an opaque quad drawn next hides them anyway.
+  void draw(Canvas& canvas, const PixelRect& clip, const RoundedRect& shape, float blur_radius, const Color& color,
+            const PixelRect& covered = {});
   // Drops the masks not drawn since the last trim.
   void trim();
   std::size_t size() const { return masks_.size(); }

@@ -321,7 +321,22 @@ struct SoftwareRenderer::Impl {
     }
     if (quad.shadow.color.a > 0) {
       RoundedRect shape{quad.bounds + quad.shadow.offset, quad.border.radius.corners};
-      shadows.draw(canvas, clip, shape, quad.shadow.blur_radius, quad.shadow.color);
+      // An opaque quad hides the shadow beneath its inside, away from its
+      // rounded corners and anti-aliased edges.
+      PixelRect covered;
+      const Color* solid = std::get_if<Color>(&background);
+      if (solid && solid->a >= 1 && (quad.border.width <= 0 || quad.border.color.a >= 1)) {
+        const float r = std::max({quad.border.radius.corners[0], quad.border.radius.corners[1],
+                                  quad.border.radius.corners[2], quad.border.radius.corners[3], 0.0f});
+        const Rectangle inside = quad.bounds.expand(-(r + 1));
+        if (inside.width > 0 && inside.height > 0) {
+          covered = PixelRect{platform::saturating_cast<int>(std::ceil(inside.x)),
+                              platform::saturating_cast<int>(std::ceil(inside.y)),
+                              platform::saturating_cast<int>(std::floor(inside.x + inside.width)),
+                              platform::saturating_cast<int>(std::floor(inside.y + inside.height))};
+        }
+      }
+      shadows.draw(canvas, clip, shape, quad.shadow.blur_radius, quad.shadow.color, covered);
     }
     fill_quad(canvas, clip, quad, background);
   }
