@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lumenplate/image.h"
+#include "lumenplate/text.h"
 #include "toolkit/simulator.h"
 
 namespace toolkit_tests {
@@ -37,6 +38,16 @@ inline const std::vector<std::span<const std::uint8_t>>& embedded_fonts() {
     return spans;
   }();
   return fonts;
+}
+
+// The embedded fonts in the shared font system (added once).
+inline void load_embedded_fonts() {
+  static const bool loaded = [] {
+    auto fonts = lumenplate::shared_font_system().write("Write font system");
+    for (auto bytes : embedded_fonts()) lumenplate::load_font(*fonts, lumenplate::StaticFontBytes{bytes});
+    return true;
+  }();
+  (void)loaded;
 }
 
 inline toolkit::SimulatorSettings simulator_settings(float scale = 1) {
