@@ -12,6 +12,7 @@
 
 #include "core/client_version.h"
 #include "core/locale.h"
+#include "core/text.h"
 
 namespace tarnwick::core {
 
@@ -131,8 +132,6 @@ Cause as_cause(const Error& error);
 
 // A path as text, with U+FFFD in place of bytes that are not UTF-8.
 std::string path_text(const std::filesystem::path& path);
-// Bytes as text, with U+FFFD in place of invalid UTF-8 sequences.
-std::string lossy_utf8(std::string_view bytes);
 // A name as a quoted literal: "a\"b".
 std::string quoted_name(std::string_view name);
 // Names joined by ", ".

@@ -9,8 +9,10 @@ namespace tarnwick::core {
 namespace {
 
 // Decodes one well-formed UTF-8 sequence at `i`; returns its length, 0 when the
-// bytes there are not well-formed.
-std::size_t decode_at(std::string_view s, std::size_t i, char32_t& out) {
+// bytes there are not well-formed. Then `valid_prefix` (when given) is the
+// length of the longest start of a sequence there, at least 1: the bytes that
+// one U+FFFD stands for.
+std::size_t decode_at(std::string_view s, std::size_t i, char32_t& out, std::size_t* valid_prefix = nullptr) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const std::size_t n = s.size();
   const unsigned char c = p[i];
@@ -28,11 +30,14 @@ std::size_t decode_at(std::string_view s, std::size_t i, char32_t& out) {
   else if (c == 0xF0) len = 4, lo = 0x90;
   else if (c >= 0xF1 && c <= 0xF3) len = 4;
   else if (c == 0xF4) len = 4, hi = 0x8F;
-  if (len == 0 || i + len > n) return 0;
+  if (valid_prefix) *valid_prefix = 1;
+  if (len == 0) return 0;
   char32_t v = len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
   for (std::size_t k = 1; k < len; ++k) {
+    if (i + k >= n) return 0;
     const unsigned char b = p[i + k];
     if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return 0;
+    if (valid_prefix) *valid_prefix = k + 1;
     v = (v << 6) | (b & 0x3F);
   }
   out = v;
@@ -151,6 +156,24 @@ std::vector<std::string_view> split_space(std::string_view text) {
   }
   if (start != std::string_view::npos) words.push_back(text.substr(start));
   return words;
+}
+
+std::string lossy_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    char32_t c = 0;
+    std::size_t bad = 1;
+    if (const std::size_t len = decode_at(bytes, i, c, &bad)) {
+      out.append(bytes.substr(i, len));
+      i += len;
+    } else {
+      // One replacement for the longest broken start of a sequence.
+      out += "\xEF\xBF\xBD";
+      i += bad;
+    }
+  }
+  return out;
 }
 
 }  // namespace tarnwick::core

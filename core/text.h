@@ -11,6 +11,9 @@ namespace tarnwick::core {
 // nothing above U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
 
+// Bytes as text, with one U+FFFD in place of each broken UTF-8 sequence.
+std::string lossy_utf8(std::string_view bytes);
+
 // Every byte read as the character of that code (Latin-1), written as UTF-8.
 std::string latin1_to_utf8(std::string_view bytes);
 
