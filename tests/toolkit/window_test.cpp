@@ -75,7 +75,9 @@ std::string play_user() {
   const std::string id = run_command("xdotool search --sync --name '^Toolkit window test$' | head -n1");
   run_command("xdotool windowfocus --sync " + id);
   run_command("xdotool key ctrl+shift+1");
-  run_command("xdotool key Caps_Lock ctrl+q Caps_Lock");
+  // Caps Lock goes in on its own with a pause around it: under load the X
+  // server can otherwise hand the next key over before the lock state changes.
+  run_command("xdotool key Caps_Lock && sleep 0.3 && xdotool key ctrl+q && sleep 0.3 && xdotool key Caps_Lock");
   run_command("xdotool key shift+a");
   run_command("xdotool key shift+F5");
   return id;
