@@ -3,6 +3,8 @@
 // over the same tree. Two cases: files untouched since install (the change
 // check trusts the stamps) and every file touched since (each one is hashed).
 #include <benchmark/benchmark.h>
+
+#include "bench/ratio_reporter.h"
 #include <fmt/format.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -108,22 +110,6 @@ void BM_FindSha256sum(benchmark::State& state) { find_sha256sum(state, tree().un
 BENCHMARK(BM_ScanUntouched)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanTouched)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FindSha256sum)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Keeps the real time per iteration of each benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        // Names carry a "/real_time" suffix; keep the benchmark's own name.
-        const std::string name = run.benchmark_name();
-        seconds[name.substr(0, name.find('/'))] = run.real_accumulated_time / static_cast<double>(run.iterations);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 // the file into memory, since the launcher unpacks archives held in memory.
 // Target: ratio <= 1.2.
 #include <benchmark/benchmark.h>
+
+#include "bench/ratio_reporter.h"
 #include <fmt/format.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -138,20 +140,6 @@ void BM_Bsdtar(benchmark::State& state) {
 
 BENCHMARK(BM_ExtractArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Bsdtar)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        const std::string name = run.benchmark_name();
-        seconds[name.substr(0, name.find('/'))] = run.real_accumulated_time / static_cast<double>(run.iterations);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 

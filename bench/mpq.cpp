@@ -8,6 +8,8 @@
 
 #include <StormLib.h>
 #include <benchmark/benchmark.h>
+
+#include "bench/ratio_reporter.h"
 #include <stdlib.h>
 
 #include <chrono>
@@ -130,21 +132,6 @@ void BM_StormLib(benchmark::State& state) {
 
 // Keeps each benchmark's best wall time per iteration over its repetitions:
 // the two sides run interleaved, and the best run is the one least disturbed
-// by whatever else the machine does.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      const double each = run.real_accumulated_time / static_cast<double>(run.iterations);
-      auto [it, fresh] = seconds.emplace(run.run_name.function_name, each);
-      if (!fresh) it->second = std::min(it->second, each);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {

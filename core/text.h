@@ -14,6 +14,9 @@ bool is_valid_utf8(std::string_view bytes);
 // Bytes as text, with one U+FFFD in place of each broken UTF-8 sequence.
 std::string lossy_utf8(std::string_view bytes);
 
+// `c` (a Unicode scalar value) in UTF-8, appended to `out`.
+void append_utf8(std::string& out, char32_t c);
+
 // Every byte read as the character of that code (Latin-1), written as UTF-8.
 std::string latin1_to_utf8(std::string_view bytes);
 

@@ -1,5 +1,7 @@
 #include "quillery/font/sfnt.h"
 
+#include "quillery/text_position.h"
+
 #include <algorithm>
 #include <string>
 
@@ -21,24 +23,6 @@ std::int32_t i32(Bytes b, std::size_t o) { return static_cast<std::int32_t>(u32(
 
 bool is_single_font(std::uint32_t magic) { return magic == kTrueType || magic == kTrue || magic == kOtto; }
 
-void push_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 std::string utf16be(Bytes s) {
   std::string out;
   for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
@@ -54,7 +38,7 @@ std::string utf16be(Bytes s) {
     } else if (c >= 0xD800 && c < 0xE000) {
       c = 0xFFFD;
     }
-    push_utf8(out, c);
+    append_utf8(out, c);
   }
   return out;
 }
@@ -73,7 +57,7 @@ constexpr char16_t kMacRoman[128] = {
 
 std::string mac_roman(Bytes s) {
   std::string out;
-  for (std::uint8_t b : s) push_utf8(out, b < 0x80 ? char32_t{b} : char32_t{kMacRoman[b - 0x80]});
+  for (std::uint8_t b : s) append_utf8(out, b < 0x80 ? char32_t{b} : char32_t{kMacRoman[b - 0x80]});
   return out;
 }
 

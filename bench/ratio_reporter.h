@@ -1,0 +1,24 @@
+#pragma once
+// Keeps the best real time per iteration of each benchmark, by its function
+// name, so that a benchmark can print ratios against a reference measured in
+// the same run.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> seconds;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+      const double each = run.real_accumulated_time / static_cast<double>(run.iterations);
+      auto [it, fresh] = seconds.emplace(run.run_name.function_name, each);
+      if (!fresh) it->second = std::min(it->second, each);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
