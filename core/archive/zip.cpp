@@ -323,7 +323,8 @@ std::expected<ZipDirectory, std::string> read_zip_directory(std::span<const std:
   // ZIP64: a locator right before the end record points at the ZIP64 end record.
   if (end >= 20 && le32(b + end - 20) == zip64_locator_signature) {
     const std::uint64_t record = le64(b + end - 20 + 8);
-    if (record <= n - 56 && le32(b + record) == zip64_end_signature) {
+    // The record is 56 bytes long; an archive shorter than that holds none.
+    if (n >= 56 && record <= n - 56 && le32(b + record) == zip64_end_signature) {
       count = le64(b + record + 32);
       cd_size = le64(b + record + 40);
       cd_offset = le64(b + record + 48);
