@@ -2,7 +2,7 @@
 // textures and sounds that don't compress, thousands of small files) and
 // compares the time with `bsdtar -xf` on the same file. Ours includes reading
 // the file into memory, since the launcher unpacks archives held in memory.
-// Target: ratio <= 1.2.
+// Target: ratio <= 0.85.
 // Then the preview of a picked zip holding one addon with 400 nested addons
 // and 4,000 .xml files (unpacking into a temporary folder and finding the
 // addons, nested ones included) against `bsdtar -xf` of the same zip into a
@@ -151,7 +151,8 @@ Fixture& nested_fixture() {
     char pattern[] = "/tmp/tarnwick-bench-XXXXXX";
     Fixture made;
     made.root = ::mkdtemp(pattern);
-    const fs::path outer = made.root / "src/Suite";
+    // Named like a repository download, so that the nested addons are searched.
+    const fs::path outer = made.root / "src/Suite-main";
     write(outer / "Suite.toc", "## Interface: 30300\n## Title: Suite\nCore.xml\n");
     write(outer / "Core.xml", "<Ui xmlns=\"http://www.blizzard.com/wow/ui/\">\n  <Script file=\"Core.lua\"/>\n</Ui>\n");
     write(outer / "Core.lua", "Suite = {}\n");
@@ -169,7 +170,7 @@ Fixture& nested_fixture() {
     }
     made.zip = made.root / "suite.zip";
     const std::string command =
-        fmt::format("cd '{}' && zip -q -r '{}' Suite", (made.root / "src").string(), made.zip.string());
+        fmt::format("cd '{}' && zip -q -r '{}' Suite-main", (made.root / "src").string(), made.zip.string());
     if (std::system(command.c_str()) != 0) {
       std::fprintf(stderr, "zip failed\n");
       std::exit(1);
@@ -224,7 +225,7 @@ int main(int argc, char** argv) {
       std::printf("%s: %.3f s, bsdtar -xf: %.3f s, ratio %.3f (target <= %s)\n", label, ours, reference,
                   ours / reference, target);
   };
-  ratio("extract_archive", "BM_ExtractArchive", "BM_Bsdtar", "1.2");
+  ratio("extract_archive", "BM_ExtractArchive", "BM_Bsdtar", "0.85");
   ratio("preview of 400 nested addons", "BM_PreviewNested", "BM_BsdtarNested", "2");
   std::error_code ec;
   fs::remove_all(fixture().root, ec);

@@ -1,12 +1,14 @@
 #include "core/archive/zip.h"
 
 #include <bzlib.h>
+#include <libdeflate.h>
 #include <lzma.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "core/archive/inflate64.h"
 #include "core/text.h"
@@ -159,6 +161,49 @@ class DeflateReader final : public CheckedReader {
   bool ok_ = false;
   bool ended_ = false;
 };
+
+// An entry inflated whole before its bytes are served.
+class InflatedReader final : public CheckedReader {
+ public:
+  InflatedReader(std::vector<std::uint8_t> bytes, const ZipEntryInfo& e)
+      : CheckedReader(e.size, e.crc32), bytes_(std::move(bytes)) {}
+
+ private:
+  std::expected<std::size_t, std::string> read_raw(std::span<std::uint8_t> out) override {
+    const std::size_t n = std::min(out.size(), bytes_.size() - at_);
+    std::memcpy(out.data(), bytes_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+  std::vector<std::uint8_t> bytes_;
+  std::size_t at_ = 0;
+};
+
+// DEFLATE turns a byte into at most 1032 bytes; an entry whose declared size
+// fits that, the bytes still allowed and this bound is inflated in one go.
+constexpr std::uint64_t max_whole_entry = 64ull << 20;
+
+struct WholeInflater {
+  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+  ~WholeInflater() { libdeflate_free_decompressor(decompressor); }
+};
+
+// The entry's bytes when the whole-buffer decoder takes the stream as it
+// stands, at most its declared size; else nothing, and the stream decoder
+// reads it (and gives the findings on a damaged one).
+std::optional<std::vector<std::uint8_t>> inflate_whole(std::span<const std::uint8_t> data, const ZipEntryInfo& e,
+                                                       std::uint64_t bytes_left) {
+  if (e.size > max_whole_entry || e.size > bytes_left || e.size / 1032 > data.size()) return std::nullopt;
+  thread_local WholeInflater inflater;
+  if (inflater.decompressor == nullptr) return std::nullopt;
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(e.size));
+  std::size_t made = 0;
+  if (libdeflate_deflate_decompress(inflater.decompressor, data.data(), data.size(), out.data(), out.size(), &made) !=
+      LIBDEFLATE_SUCCESS)
+    return std::nullopt;
+  out.resize(made);
+  return out;
+}
 
 class Deflate64Reader final : public CheckedReader {
  public:
@@ -386,7 +431,10 @@ std::expected<std::unique_ptr<ZipEntryReader>, std::string> open_zip_entry(std::
   const auto data = bytes.subspan(static_cast<std::size_t>(data_start), static_cast<std::size_t>(entry.compressed_size));
   switch (entry.method) {
     case 0: return std::make_unique<StoredReader>(data, entry);
-    case 8: return std::make_unique<DeflateReader>(data, entry);
+    case 8:
+      if (auto whole = inflate_whole(data, entry, max_dictionary))
+        return std::make_unique<InflatedReader>(std::move(*whole), entry);
+      return std::make_unique<DeflateReader>(data, entry);
     case 9: return std::make_unique<Deflate64Reader>(data, entry);
     case 12: return std::make_unique<Bzip2Reader>(data, entry);
     case 14: {

@@ -258,6 +258,66 @@ TEST(ExtractArchive, ShortZipWithAFarZip64LocatorFails) {
   }
 }
 
+std::string raw_deflate(const std::string& data) {
+  z_stream z{};
+  deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, data.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// DEFLATE entries are inflated whole when they can be; a damaged one fails
+// with the stream decoder's findings and texts all the same.
+TEST(ExtractArchive, DeflateEntriesWholeOrDamaged) {
+  TempDir dir;
+  const std::string text = random_bytes(3000, 7) + std::string(20'000, 'a') + "end";
+  const std::string packed = raw_deflate(text);
+  struct Case {
+    std::string label;
+    std::string data;
+    std::uint32_t crc;
+    std::int64_t size_change;
+    std::string failure;  // after "<path>: "; empty when the entry unpacks
+  };
+  const std::uint32_t crc = test::crc_of(text);
+  const std::vector<Case> cases{
+      {"whole", packed, crc, 0, ""},
+      {"declared larger", packed, crc, 10, ""},
+      {"crc", packed, crc ^ 1, 0, "Invalid checksum"},
+      {"declared smaller", packed, crc, -1, "File is larger than its declared uncompressed size"},
+      {"cut", packed.substr(0, packed.size() / 2), crc, 0, "unexpected end of compressed data"},
+      {"corrupt", "\x07" + packed.substr(1), crc, 0, "invalid block type"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::ZipMember member = test::zip_file("Addon/file.lua", c.data);
+    member.method = 8;
+    member.crc = c.crc;
+    std::string zip = test::make_zip({member});
+    const std::size_t central = zip.find("PK\x01\x02");
+    const std::string size = [&] {
+      std::string s;
+      test::put32(s, static_cast<std::uint32_t>(static_cast<std::int64_t>(text.size()) + c.size_change));
+      return s;
+    }();
+    zip.replace(central + 24, 4, size);
+    auto [root, result] = unpack(dir, c.label, zip);
+    if (c.failure.empty()) {
+      ASSERT_TRUE(result) << core_error_display(result.error());
+      EXPECT_EQ(read_file(root / "Addon/file.lua"), text);
+    } else {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(core_error_display(result.error()), path_text(root / "Addon/file.lua") + ": " + c.failure);
+    }
+  }
+}
+
 TEST(ExtractArchive, HostileNamesWriteNothingOutside) {
   TempDir dir;
   using test::zip_file;
