@@ -68,11 +68,30 @@ std::string noise(std::mt19937& random, std::size_t size) {
   return out;
 }
 
+// A fresh temporary folder for a fixture's files.
+Fixture fresh_fixture() {
+  char pattern[] = "/tmp/tarnwick-bench-XXXXXX";
+  Fixture made;
+  made.root = ::mkdtemp(pattern);
+  return made;
+}
+
+// Zips `folder` of the fixture's "src" into `name`, then drops "src".
+void zip_sources(Fixture& made, std::string_view folder, std::string_view name) {
+  made.zip = made.root / name;
+  const std::string command =
+      fmt::format("cd '{}' && zip -q -r '{}' '{}'", (made.root / "src").string(), made.zip.string(), folder);
+  if (std::system(command.c_str()) != 0) {
+    std::fprintf(stderr, "zip failed\n");
+    std::exit(1);
+  }
+  made.zip_size = fs::file_size(made.zip);
+  fs::remove_all(made.root / "src");
+}
+
 Fixture& fixture() {
   static Fixture f = [] {
-    char pattern[] = "/tmp/tarnwick-bench-XXXXXX";
-    Fixture made;
-    made.root = ::mkdtemp(pattern);
+    Fixture made = fresh_fixture();
     const fs::path src = made.root / "src";
     std::mt19937 random(335);
     // 40 addons, each with code in nested modules, localisation, and media.
@@ -85,14 +104,7 @@ Fixture& fixture() {
       for (int i = 0; i < 8; ++i)
         write(addon / fmt::format("Media/texture{}.blp", i), noise(random, 100'000 + random() % 500'000));
     }
-    made.zip = made.root / "pack.zip";
-    const std::string command = fmt::format("cd '{}' && zip -q -r '{}' Pack-main", src.string(), made.zip.string());
-    if (std::system(command.c_str()) != 0) {
-      std::fprintf(stderr, "zip failed\n");
-      std::exit(1);
-    }
-    made.zip_size = fs::file_size(made.zip);
-    fs::remove_all(src);
+    zip_sources(made, "Pack-main", "pack.zip");
     return made;
   }();
   return f;
@@ -148,9 +160,7 @@ void BM_Bsdtar(benchmark::State& state) {
 // its Lua files by path.
 Fixture& nested_fixture() {
   static Fixture f = [] {
-    char pattern[] = "/tmp/tarnwick-bench-XXXXXX";
-    Fixture made;
-    made.root = ::mkdtemp(pattern);
+    Fixture made = fresh_fixture();
     // Named like a repository download, so that the nested addons are searched.
     const fs::path outer = made.root / "src/Suite-main";
     write(outer / "Suite.toc", "## Interface: 30300\n## Title: Suite\nCore.xml\n");
@@ -168,15 +178,7 @@ Fixture& nested_fixture() {
         write(module / (x == 0 ? std::string("Load.xml") : fmt::format("Xml/Part{}.xml", x)), xml);
       }
     }
-    made.zip = made.root / "suite.zip";
-    const std::string command =
-        fmt::format("cd '{}' && zip -q -r '{}' Suite-main", (made.root / "src").string(), made.zip.string());
-    if (std::system(command.c_str()) != 0) {
-      std::fprintf(stderr, "zip failed\n");
-      std::exit(1);
-    }
-    made.zip_size = fs::file_size(made.zip);
-    fs::remove_all(made.root / "src");
+    zip_sources(made, "Suite-main", "suite.zip");
     return made;
   }();
   return f;

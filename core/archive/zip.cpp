@@ -107,9 +107,12 @@ class CheckedReader : public ZipEntryReader {
   bool checked_ = false;
 };
 
+// An entry's bytes as they lie in the archive, or as they were inflated whole.
 class StoredReader final : public CheckedReader {
  public:
   StoredReader(std::span<const std::uint8_t> data, const ZipEntryInfo& e) : CheckedReader(e.size, e.crc32), data_(data) {}
+  StoredReader(std::vector<std::uint8_t> inflated, const ZipEntryInfo& e)
+      : CheckedReader(e.size, e.crc32), inflated_(std::move(inflated)), data_(inflated_) {}
 
  private:
   std::expected<std::size_t, std::string> read_raw(std::span<std::uint8_t> out) override {
@@ -118,6 +121,7 @@ class StoredReader final : public CheckedReader {
     at_ += n;
     return n;
   }
+  std::vector<std::uint8_t> inflated_;
   std::span<const std::uint8_t> data_;
   std::size_t at_ = 0;
 };
@@ -160,23 +164,6 @@ class DeflateReader final : public CheckedReader {
   z_stream z_{};
   bool ok_ = false;
   bool ended_ = false;
-};
-
-// An entry inflated whole before its bytes are served.
-class InflatedReader final : public CheckedReader {
- public:
-  InflatedReader(std::vector<std::uint8_t> bytes, const ZipEntryInfo& e)
-      : CheckedReader(e.size, e.crc32), bytes_(std::move(bytes)) {}
-
- private:
-  std::expected<std::size_t, std::string> read_raw(std::span<std::uint8_t> out) override {
-    const std::size_t n = std::min(out.size(), bytes_.size() - at_);
-    std::memcpy(out.data(), bytes_.data() + at_, n);
-    at_ += n;
-    return n;
-  }
-  std::vector<std::uint8_t> bytes_;
-  std::size_t at_ = 0;
 };
 
 // DEFLATE turns a byte into at most 1032 bytes; an entry whose declared size
@@ -433,7 +420,7 @@ std::expected<std::unique_ptr<ZipEntryReader>, std::string> open_zip_entry(std::
     case 0: return std::make_unique<StoredReader>(data, entry);
     case 8:
       if (auto whole = inflate_whole(data, entry, max_dictionary))
-        return std::make_unique<InflatedReader>(std::move(*whole), entry);
+        return std::make_unique<StoredReader>(std::move(*whole), entry);
       return std::make_unique<DeflateReader>(data, entry);
     case 9: return std::make_unique<Deflate64Reader>(data, entry);
     case 12: return std::make_unique<Bzip2Reader>(data, entry);

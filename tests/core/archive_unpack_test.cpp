@@ -258,26 +258,12 @@ TEST(ExtractArchive, ShortZipWithAFarZip64LocatorFails) {
   }
 }
 
-std::string raw_deflate(const std::string& data) {
-  z_stream z{};
-  deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, data.size()), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
 // DEFLATE entries are inflated whole when they can be; a damaged one fails
 // with the stream decoder's findings and texts all the same.
 TEST(ExtractArchive, DeflateEntriesWholeOrDamaged) {
   TempDir dir;
   const std::string text = random_bytes(3000, 7) + std::string(20'000, 'a') + "end";
-  const std::string packed = raw_deflate(text);
+  const std::string packed = test::deflated(text, -MAX_WBITS);
   struct Case {
     std::string label;
     std::string data;
