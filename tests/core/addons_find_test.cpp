@@ -81,6 +81,9 @@ void write_module_suite(const fs::path& root) {
   // A suffix of a longer folder name followed by a separator counts too.
   write_file(outer / "Modules/Tail/Tail.toc", "## Dependencies: Suite\n");
   write_file(outer / "Modules/Module0/Longer.xml", "<Script file=\"MyTail\\x.lua\"/>");
+  // A folder name holding a backslash, mentioned whole.
+  write_file(outer / "Modules/Back\\Slash/Back\\Slash.toc", "## Dependencies: Suite\n");
+  write_file(outer / "Modules/Module1/Odd.xml", "<Script file=\"back\\slash/x.lua\"/>");
 }
 
 TEST(FindAddonFolders, NestedSearchAnswersForEveryWayOfMentioning) {
@@ -93,7 +96,8 @@ TEST(FindAddonFolders, NestedSearchAnswersForEveryWayOfMentioning) {
   EXPECT_EQ(found_in(dir / "r"), expected);
   // The walk that reads the files for each candidate gives the same answers.
   const FoundFolder outer{dir / "r/Suite-main", "Suite", dir / "r/Suite-main/Suite.toc"};
-  for (const char* name : {"Listed", "Slashed", "Sibling", "Tail"}) EXPECT_EQ(parent_loads_folder(outer, base / name), true) << name;
+  for (const char* name : {"Listed", "Slashed", "Sibling", "Tail", "Back\\Slash"})
+    EXPECT_EQ(parent_loads_folder(outer, base / name), true) << name;
   EXPECT_EQ(parent_loads_folder(outer, base / "Module3"), false);
   // An unreadable .xml before any mention fails the search, as the walk does.
   write_file(dir / "r/Suite-main/Broken.xml", "");
@@ -130,7 +134,7 @@ TEST(FindAddonFolders, ReadsEachXmlFileOncePerOuterAddon) {
     for (std::size_t at = text.find(quoted); at != std::string::npos; at = text.find(quoted, at + 1)) ++opens;
     EXPECT_EQ(opens, 1u) << entry.path();
   }
-  EXPECT_EQ(files, 18u);
+  EXPECT_EQ(files, 19u);
 }
 
 TEST(FindAddonFolders, BreadthFirstWithSkippedFolders) {
