@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 
 #include "core/addons/install.h"
@@ -13,12 +15,12 @@
 namespace tarnwick::net {
 
 core::Result<std::vector<std::string>> install_downloaded_archive(const std::filesystem::path& client,
-                                                                  std::vector<std::uint8_t> archive,
+                                                                  platform::ByteBuffer archive,
                                                                   const core::Marker& marker,
                                                                   const std::vector<std::string>& names,
                                                                   const std::vector<std::string>& remove_first) {
-  auto installed = core::install_catalog_archive(client, archive, names, marker, remove_first);
-  archive = {};
+  auto installed = core::install_catalog_archive(client, archive.bytes(), names, marker, remove_first);
+  archive.clear();
   return installed;
 }
 
@@ -55,8 +57,8 @@ ArchiveDownloadResult download_addon_archive(const ArchiveDownload& job,
     return fail(message_text_with("addons-archive-too-big", {{"size", format_size(*declared)}}));
   }
 
-  std::vector<std::uint8_t> archive;
-  if (declared) archive.reserve(*declared);
+  platform::ByteBuffer archive;
+  if (declared && !archive.reserve(*declared)) return fail(std::strerror(ENOMEM));
   progress(InstallStage::Downloading{job.source_name, 0, declared});
   reading->store(true);
   std::uint64_t reported = 0;
@@ -66,10 +68,10 @@ ArchiveDownloadResult download_addon_archive(const ArchiveDownload& job,
     if (!chunk) return fail(http_error_text(chunk.error()));
     if (!*chunk) break;
     const auto bytes = **chunk;
-    archive.insert(archive.end(), bytes.begin(), bytes.end());
-    if (archive.size() > archive_size_limit) {
+    if (archive.size() + bytes.size() > archive_size_limit) {
       return fail(message_text_with("addons-archive-too-big-stream", {{"size", format_size(archive_size_limit)}}));
     }
+    if (!archive.append(bytes.data(), bytes.size())) return fail(std::strerror(ENOMEM));
     if (archive.size() - reported >= archive_progress_step) {
       reported = archive.size();
       progress(InstallStage::Downloading{job.source_name, reported, declared});

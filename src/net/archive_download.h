@@ -17,6 +17,7 @@
 #include "core/addons/marker.h"
 #include "core/catalog.h"
 #include "core/error.h"
+#include "platform/byte_buffer.h"
 #include "src/addons/install_stage.h"
 #include "src/net/github.h"
 #include "src/net/http.h"
@@ -55,7 +56,7 @@ ArchiveDownloadResult download_addon_archive(const ArchiveDownload& job,
 // Interface/AddOns and installs the named folders with their marker; the
 // staging folder is gone afterwards, also after a failure.
 core::Result<std::vector<std::string>> install_downloaded_archive(const std::filesystem::path& client,
-                                                                  std::vector<std::uint8_t> archive,
+                                                                  platform::ByteBuffer archive,
                                                                   const core::Marker& marker,
                                                                   const std::vector<std::string>& names,
                                                                   const std::vector<std::string>& remove_first);

@@ -132,7 +132,7 @@ struct Transfer {
     auto* t = static_cast<Transfer*>(user);
     t->headers_done = true;
     if (!t->pending.empty()) {
-      // The reader hasn't taken the last chunk: hold the transfer.
+      // The reader hasn't taken the last chunk: hold the transfer until it does.
       t->paused = true;
       return CURL_WRITEFUNC_PAUSE;
     }
