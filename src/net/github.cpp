@@ -115,4 +115,20 @@ std::string describe_github_access(const GitHubAccess& access) {
   return std::visit(Describe{}, access.value);
 }
 
+std::string github_access_debug(const GitHubAccess& access) {
+  struct Debug {
+    std::string operator()(const GitHubAccess::Anonymous&) const { return "Anonymous"; }
+    std::string operator()(const GitHubAccess::Asking&) const { return "Asking"; }
+    std::string operator()(const GitHubAccess::Environment& e) const {
+      return fmt::format("Environment {{ variable: {:?}, token: (hidden) }}", e.variable);
+    }
+    std::string operator()(const GitHubAccess::Cli&) const { return "Cli { token: (hidden) }"; }
+    std::string operator()(const GitHubAccess::CliMissing&) const { return "CliMissing"; }
+    std::string operator()(const GitHubAccess::CliFailed& f) const {
+      return fmt::format("CliFailed {{ why: {:?} }}", f.why);
+    }
+  };
+  return std::visit(Debug{}, access.value);
+}
+
 }  // namespace tarnwick::net

@@ -4,6 +4,8 @@
 // Settings page describes, and the credentials downloads hand to the
 // redirecting fetch. The token lives in memory only: no log line, message
 // text or saved file holds it.
+#include <fmt/format.h>
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -108,4 +110,14 @@ GitHubAccess run_gh_auth_token(std::chrono::milliseconds limit = gh_time_limit);
 // The access as the Settings page shows it after "Current downloads:".
 std::string describe_github_access(const GitHubAccess& access);
 
+// The debug form, for logs of messages and states: the token never shows.
+std::string github_access_debug(const GitHubAccess& access);
+
 }  // namespace tarnwick::net
+
+template <>
+struct fmt::formatter<tarnwick::net::GitHubAccess> : fmt::formatter<std::string_view> {
+  auto format(const tarnwick::net::GitHubAccess& access, fmt::format_context& ctx) const {
+    return fmt::formatter<std::string_view>::format(tarnwick::net::github_access_debug(access), ctx);
+  }
+};

@@ -176,4 +176,6 @@ TEST(GitHubToken, AnEqualAccessLogsNothingButRebuildsTheCredentials) {
   ASSERT_EQ(log.captured.size(), 2u);
   EXPECT_EQ(log.captured[1], "Downloads from GitHub: signed in with the token in GH_TOKEN");
   for (const auto& l : log.captured) EXPECT_EQ(l.find("tok-secret"), std::string::npos);
+  EXPECT_EQ(fmt::format("{}", state.access), "Environment { variable: \"GH_TOKEN\", token: (hidden) }");
+  EXPECT_EQ(fmt::format("{}", Access(Access::Cli{"tok-secret"})), "Cli { token: (hidden) }");
 }
