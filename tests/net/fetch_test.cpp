@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/log.h"
+#include "tests/net/log_capture.h"
 #include "tests/net/server.h"
 
 using namespace tarnwick::net;
@@ -173,24 +173,12 @@ TEST(RateLimit, FromGitHubHostsOnly) {
   }
 }
 
-namespace {
-std::vector<std::string>* captured = nullptr;
-void capture(platform::log::Level, std::string_view, std::string_view message) {
-  if (captured) captured->emplace_back(message);
-}
-}  // namespace
-
 TEST(RedirectingFetch, NoLogLineHoldsTheToken) {
   GitHubServers gh;
-  std::vector<std::string> lines;
-  captured = &lines;
-  platform::log::set_filter(platform::log::parse_filter("trace"));
-  platform::log::set_test_sink(&capture);
+  tests::LogCapture log;
   auto response = fetch_following_redirects(gh.credentials, "https://github.com/owner/addon/archive.zip");
   auto refused = fetch_following_redirects(gh.credentials, "https://github.com/down");
-  platform::log::set_test_sink(nullptr);
-  platform::log::set_filter(platform::log::parse_filter(platform::log::default_filter));
-  captured = nullptr;
+  const auto lines = log.lines;
   ASSERT_TRUE(response);
   EXPECT_GE(lines.size(), 3u);
   for (const auto& l : lines) {

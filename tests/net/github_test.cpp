@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/log.h"
+#include "tests/net/log_capture.h"
 #include "tests/net/env.h"
 #include "tests/support.h"
 
@@ -27,25 +27,6 @@ struct FakeGh {
     tests::spit(gh, "#!/bin/sh\n" + script + "\n");
     ::chmod(gh.c_str(), 0755);
     env.set("PATH", dir.path.string() + ":/usr/bin:/bin");
-  }
-};
-
-std::vector<std::string>* lines = nullptr;
-void capture(platform::log::Level, std::string_view, std::string_view message) {
-  if (lines) lines->emplace_back(message);
-}
-
-struct LogCapture {
-  std::vector<std::string> captured;
-  LogCapture() {
-    lines = &captured;
-    platform::log::set_filter(platform::log::parse_filter("trace"));
-    platform::log::set_test_sink(&capture);
-  }
-  ~LogCapture() {
-    platform::log::set_test_sink(nullptr);
-    platform::log::set_filter(platform::log::parse_filter(platform::log::default_filter));
-    lines = nullptr;
   }
 };
 
@@ -165,17 +146,17 @@ TEST(GitHubToken, AnEqualAccessLogsNothingButRebuildsTheCredentials) {
   const auto first = std::optional<HttpClient>(any_client());
   const auto second = std::optional<HttpClient>(any_client());
   GitHubState state;
-  LogCapture log;
+  tests::LogCapture log;
   apply_github_access(state, Access::Cli{"tok-secret"}, first);
-  ASSERT_EQ(log.captured.size(), 1u);
-  EXPECT_EQ(log.captured[0], "Downloads from GitHub: signed in with your GitHub CLI login");
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0], "Downloads from GitHub: signed in with your GitHub CLI login");
   apply_github_access(state, Access::Cli{"tok-secret"}, second);
-  EXPECT_EQ(log.captured.size(), 1u);
+  EXPECT_EQ(log.lines.size(), 1u);
   EXPECT_EQ(state.addon_credentials->client, *second);
   apply_github_access(state, Access::Environment{"GH_TOKEN", "tok-secret"}, second);
-  ASSERT_EQ(log.captured.size(), 2u);
-  EXPECT_EQ(log.captured[1], "Downloads from GitHub: signed in with the token in GH_TOKEN");
-  for (const auto& l : log.captured) EXPECT_EQ(l.find("tok-secret"), std::string::npos);
+  ASSERT_EQ(log.lines.size(), 2u);
+  EXPECT_EQ(log.lines[1], "Downloads from GitHub: signed in with the token in GH_TOKEN");
+  for (const auto& l : log.lines) EXPECT_EQ(l.find("tok-secret"), std::string::npos);
   EXPECT_EQ(fmt::format("{}", state.access), "Environment { variable: \"GH_TOKEN\", token: (hidden) }");
   EXPECT_EQ(fmt::format("{}", Access(Access::Cli{"tok-secret"})), "Cli { token: (hidden) }");
 }

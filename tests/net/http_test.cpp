@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/log.h"
+#include "tests/net/log_capture.h"
 #include "src/errors.h"
 #include "tests/net/server.h"
 
@@ -278,13 +278,6 @@ TEST(Http, TheSizeCapAnnouncedOrReceived) {
   EXPECT_FALSE(body.error().declared);
 }
 
-namespace {
-std::vector<std::string>* captured_lines = nullptr;
-void capture(platform::log::Level, std::string_view, std::string_view message) {
-  if (captured_lines) captured_lines->emplace_back(message);
-}
-}  // namespace
-
 TEST(Http, AuthorizationIsNeverLogged) {
   tests::TestServer tls;
   tls.server().Get("/a", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/b"); });
@@ -293,15 +286,13 @@ TEST(Http, AuthorizationIsNeverLogged) {
   const auto client = client_for(tls);
 
   std::vector<std::string> lines;
-  captured_lines = &lines;
-  platform::log::set_filter(platform::log::parse_filter("trace"));
-  platform::log::set_test_sink(&capture);
-  auto response = http_get(client, {.url = "https://example.org/a", .headers = {{"Authorization", "Bearer s3cr3t-t0ken", true}}});
-  platform::log::set_test_sink(nullptr);
-  platform::log::set_filter(platform::log::parse_filter(platform::log::default_filter));
-  captured_lines = nullptr;
+  {
+    tests::LogCapture log;
+    auto response = http_get(client, {.url = "https://example.org/a", .headers = {{"Authorization", "Bearer s3cr3t-t0ken", true}}});
+    ASSERT_TRUE(response);
+    lines = log.lines;
+  }
 
-  ASSERT_TRUE(response);
   EXPECT_FALSE(lines.empty());
   for (const auto& l : lines) EXPECT_EQ(l.find("s3cr3t"), std::string::npos) << l;
   EXPECT_EQ(tls.seen().back().authorization, "Bearer s3cr3t-t0ken");
