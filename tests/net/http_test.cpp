@@ -149,6 +149,16 @@ TEST(Http, FailuresBeforeAndDuringTheBody) {
   ASSERT_FALSE(none);
   EXPECT_TRUE(text_of(none.error()).starts_with("error sending request for url (http://127.0.0.1:1/x): ")) << text_of(none.error());
 
+  // A certificate nobody vouches for: the system's store doesn't hold the test authority.
+  auto untrusted_settings = http_client_builder();
+  untrusted_settings.connect_to = tests::loopback_settings(http_client_builder(), tls).connect_to;
+  auto untrusted = build_http_client(untrusted_settings);
+  ASSERT_TRUE(untrusted);
+  auto tls_failure = http_get(*untrusted, {.url = "https://example.org/stall-head"});
+  ASSERT_FALSE(tls_failure);
+  EXPECT_TRUE(text_of(tls_failure.error()).starts_with("error sending request for url (https://example.org/stall-head): SSL certificate problem"))
+      << text_of(tls_failure.error());
+
   // A stopped request ends while it waits.
   std::atomic<bool> stop{false};
   std::jthread stopper([&] {
