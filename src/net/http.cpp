@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <mutex>
 
 #include "platform/log.h"
@@ -97,9 +98,12 @@ struct Transfer {
   std::vector<std::pair<std::string, std::string>> headers;
   bool headers_done = false;
 
-  std::string pending;    // the chunk curl handed over, not yet read
-  std::string delivered;  // the chunk the reader holds
-  bool paused = false;
+  // The pieces curl handed over and the reader hasn't taken, one per write;
+  // curl runs only while this is empty, so it holds at most what one round
+  // of the transfer brings in.
+  std::deque<std::string> pending;
+  std::vector<std::string> spare;  // emptied pieces, for reuse
+  std::string delivered;           // the piece the reader holds
   bool finished = false;
   CURLcode result = CURLE_OK;
   std::uint64_t received = 0;
@@ -131,12 +135,15 @@ struct Transfer {
   static size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     t->headers_done = true;
-    if (!t->pending.empty()) {
-      // The reader hasn't taken the last chunk: hold the transfer until it does.
-      t->paused = true;
-      return CURL_WRITEFUNC_PAUSE;
+    // Pausing the transfer here is unreliable with HTTP/2 in the libcurl of
+    // Debian 12; the transfer waits instead by not being driven.
+    std::string piece;
+    if (!t->spare.empty()) {
+      piece = std::move(t->spare.back());
+      t->spare.pop_back();
     }
-    t->pending.assign(data, size * count);
+    piece.assign(data, size * count);
+    t->pending.push_back(std::move(piece));
     return size * count;
   }
 
@@ -176,8 +183,12 @@ struct Transfer {
   }
 
   std::expected<std::optional<std::string_view>, HttpError> take_pending() {
-    delivered.clear();
-    std::swap(delivered, pending);
+    if (delivered.capacity() > 0 && spare.size() < 8) {
+      delivered.clear();
+      spare.push_back(std::move(delivered));
+    }
+    delivered = std::move(pending.front());
+    pending.pop_front();
     received += delivered.size();
     if (max_body && received > *max_body) {
       auto e = make_error(HttpErrorKind::TooLarge, shown,
@@ -189,11 +200,6 @@ struct Transfer {
 
   std::expected<std::optional<std::string_view>, HttpError> next_chunk() {
     if (!pending.empty()) return take_pending();
-    if (paused) {
-      paused = false;
-      curl_easy_pause(easy, CURLPAUSE_CONT);
-      if (!pending.empty()) return take_pending();
-    }
     for (;;) {
       if (finished && pending.empty()) {
         if (result != CURLE_OK) return std::unexpected(make_error(HttpErrorKind::Body, shown, failure_text()));
