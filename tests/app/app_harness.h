@@ -69,6 +69,16 @@ struct Harness {
     return out;
   }
 
+  // Feeds back the next `count` messages as they arrive; their case numbers.
+  std::vector<std::size_t> pump(std::size_t count) {
+    std::vector<std::size_t> kinds;
+    for (auto& m : collect(count)) {
+      kinds.push_back(m.index());
+      send(std::move(m));
+    }
+    return kinds;
+  }
+
   // Feeds back what arrives until nothing more comes for `quiet`.
   std::vector<std::size_t> settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(300)) {
     std::vector<std::size_t> kinds;

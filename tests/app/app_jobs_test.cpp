@@ -2,7 +2,9 @@
 // ends with, the desktop opener's failures, and opening the AddOns folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <thread>
 
 #include "src/app/jobs.h"
 #include "src/app/open.h"
@@ -31,6 +33,16 @@ struct FakeOpener {
   }
   ~FakeOpener() { ::setenv("PATH", old_path.c_str(), 1); }
   std::string calls() const { return fs::exists(dir.path / "calls") ? tests::slurp(dir.path / "calls") : ""; }
+  // The calls once `lines` of them were noted (the opener runs on the blocking pool).
+  std::string calls_after(std::size_t lines) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string text = calls();
+    while (std::count(text.begin(), text.end(), '\n') < std::ptrdiff_t(lines) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      text = calls();
+    }
+    return text;
+  }
 };
 
 }  // namespace
@@ -82,7 +94,7 @@ TEST(AppJobs, AFailingOpenerGivesOneToastEvenTwice) {
   Harness h;
   h.send(msg::OpenWebsite{});
   h.send(msg::OpenWebsite{});
-  h.settle();
+  EXPECT_EQ(h.pump(2).size(), 2u);
   ASSERT_EQ(h.app.errors.size(), 1u);
   EXPECT_EQ(h.app.errors[0], std::string("Could not open ") + WEBSITE + ": xdg-open ended with status 3");
 }
@@ -91,9 +103,9 @@ TEST(AppJobs, AnOpenedTargetLeavesTheToastsAlone) {
   FakeOpener opener(0);
   Harness h;
   h.send(msg::Settings{settings_msg::OpenLink{"https://example.org/discord"}});
+  EXPECT_EQ(opener.calls_after(1), "https://example.org/discord\n");
   h.settle();
   EXPECT_TRUE(h.app.errors.empty());
-  EXPECT_EQ(opener.calls(), "https://example.org/discord\n");
 }
 
 TEST(AppJobs, OpenFolderCreatesTheAddOnsFolderFirst) {
@@ -105,11 +117,11 @@ TEST(AppJobs, OpenFolderCreatesTheAddOnsFolderFirst) {
   fs::create_directories(h.dir.path / "interface");
   h.open(h.dir.path);
   h.send(msg::OpenFolder{});
+  EXPECT_EQ(opener.calls_after(1), (h.dir.path / "interface" / "AddOns").string() + "\n");
   h.settle();
   // An existing folder in another case is used, not made again beside it.
   EXPECT_TRUE(fs::is_directory(h.dir.path / "interface" / "AddOns"));
   EXPECT_FALSE(fs::exists(h.dir.path / "Interface"));
-  EXPECT_EQ(opener.calls(), (h.dir.path / "interface" / "AddOns").string() + "\n");
   EXPECT_TRUE(h.app.errors.empty());
 
   // A folder that can't be made gives one toast at once and opens nothing.
@@ -148,5 +160,5 @@ TEST(AppJobs, PageTargetsOpenOnlyWebAddressesAndLocalFiles) {
       EXPECT_TRUE(std::get<msg::ShowError>(got[0]).text.starts_with("Could not open " + c.target + ": "));
     }
   }
-  EXPECT_EQ(opener.calls(), "https://github.com/a/b\nHTTP://example.org/x\n/home/me/readme.txt\n");
+  EXPECT_EQ(opener.calls_after(3), "https://github.com/a/b\nHTTP://example.org/x\n/home/me/readme.txt\n");
 }

@@ -103,7 +103,7 @@ TEST(AppPerClient, FilesChangedMarkAFolderAndReadItWhenShown) {
   const fs::path folder = h.dir.path;
   h.open(folder);
   h.send(msg::SelectTab{Tab::Clients});
-  h.settle();
+  EXPECT_EQ(h.pump(1).size(), 1u);
   ASSERT_EQ(h.app.clients.reads[folder], 1u);
   // Another folder is only marked.
   (void)client_files_changed(h.app, "/games/other");

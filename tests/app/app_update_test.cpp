@@ -2,6 +2,7 @@
 // for Play, stale job results, the start-up choice and the tabs.
 #include <gtest/gtest.h>
 
+#include "src/app/pages.h"
 #include "src/app/per_client.h"
 #include "src/app/startup.h"
 #include "tests/app/app_harness.h"
@@ -237,7 +238,7 @@ TEST(AppUpdate, ChoosingAClientOpensItAgainAndReadsItOnlyOnTheClientsPage) {
   EXPECT_EQ(h.app.config.selected, folder);
   EXPECT_TRUE(h.app.clients.client_facts.empty());
   // The identify job answers for the folder, and the save answers.
-  auto kinds = h.settle();
+  auto kinds = h.pump(2);
   EXPECT_TRUE(std::holds_alternative<client_state::Unusable>(h.app.client));
   EXPECT_EQ(std::count(kinds.begin(), kinds.end(), Message(msg::SettingsSaved{}).index()), 1);
   EXPECT_EQ(read_settings(h.app.settings_path)->selected, folder);
@@ -257,7 +258,7 @@ TEST(AppUpdate, SettingsChangesAreSavedAndAFailedSaveIsAToast) {
   Harness h;
   h.send(msg::Settings{settings_msg::MinimizeOnStart{true}});
   h.send(msg::Settings{settings_msg::ShowOnDiscord{true}});
-  h.settle();
+  h.pump(2);
   auto saved = read_settings(h.app.settings_path);
   ASSERT_TRUE(saved);
   EXPECT_TRUE(saved->minimize);
@@ -267,7 +268,7 @@ TEST(AppUpdate, SettingsChangesAreSavedAndAFailedSaveIsAToast) {
   tests::spit(h.dir.path / "a-file", "");
   h.app.settings_path = h.dir.path / "a-file" / "config.toml";
   h.send(msg::Settings{settings_msg::UseGitHubCli{true}});
-  h.settle();
+  h.pump(1);
   ASSERT_EQ(h.app.errors.size(), 1u);
   EXPECT_TRUE(h.app.errors[0].starts_with("Could not save the settings: ")) << h.app.errors[0];
   EXPECT_TRUE(h.app.config.github_cli);
@@ -291,7 +292,7 @@ TEST(AppUpdate, FocusComingBackScansForGamesOnce) {
   h.app.focused = false;
   h.send(msg::WindowFocused{true});
   h.send(msg::WindowFocused{true});
-  auto got = h.collect(3, std::chrono::milliseconds(500));
+  auto got = h.collect(3, std::chrono::milliseconds(1500));
   // One process scan and one listing of the archives.
   EXPECT_EQ(std::count_if(got.begin(), got.end(), holds<msg::Game>), 1);
   EXPECT_EQ(std::count_if(got.begin(), got.end(), holds<msg::Patches>), 1);
@@ -308,4 +309,66 @@ TEST(AppUpdate, ToastsAndTheNoticeAreDismissed) {
   EXPECT_TRUE(h.app.errors.empty());
   EXPECT_FALSE(h.app.notice);
   EXPECT_EQ(title(h.app), "Tarnwick");
+}
+
+TEST(AppUpdate, MessagesForClosedScreensAndTheShownTabChangeNothing) {
+  Harness h;
+  h.send(msg::Setup{setup_msg::OpenFailed{"late"}});
+  EXPECT_FALSE(h.app.setup.has_value());
+  h.send(msg::Recovery{recovery_msg::Quit{}});
+  EXPECT_EQ(h.exits, 0);
+  h.send(msg::SelectTab{Tab::Addons});
+  EXPECT_TRUE(h.operations.empty());
+  EXPECT_TRUE(h.collect(1, std::chrono::milliseconds(100)).empty());
+  // No language chosen follows the system's languages; it is no error.
+  h.app.config.language = "es";
+  h.send(msg::Settings{settings_msg::Language{std::nullopt}});
+  EXPECT_FALSE(h.app.config.language.has_value());
+  EXPECT_TRUE(h.app.errors.empty());
+}
+
+TEST(AppUpdate, TheCatalogsFetchResultsReachTheStateOrTheToasts) {
+  Harness h;
+  h.app.fetching = true;
+  h.send(msg::CatalogFetched{fetched::Failed{"offline"}});
+  EXPECT_FALSE(h.app.fetching);
+  EXPECT_EQ(h.app.errors.back(), "Could not fetch the list of addons: offline");
+  Catalog catalog;
+  catalog.entries.push_back(core::Entry{"Bags", "", {core::Download{"gh", "Bags", "u", {}, {{"Bags", {}}}}}, {}});
+  h.app.config.sources["bags"] = "gh";
+  h.send(msg::CatalogFetched{fetched::NewCatalog{catalog, "etag-1"}});
+  EXPECT_EQ(h.app.catalog.entries.size(), 1u);
+  EXPECT_EQ(h.app.catalog.entries[0].picked_source, "gh");
+  EXPECT_EQ(h.app.catalog_etag, "etag-1");
+  h.send(msg::CatalogFetched{fetched::Failed{"offline"}});
+  EXPECT_EQ(h.app.errors.back(), "Could not refresh the list of addons, showing the last one fetched: offline");
+  // A failed mods list is only logged.
+  h.send(msg::ModsFetched{fetched::Failed{"offline"}});
+  EXPECT_EQ(h.app.errors.size(), 2u);
+  Mods mods;
+  mods.mods = {{"hd", {}}, {"mac-only", {"macos"}}, {"win", {"windows"}}};
+  h.send(msg::ModsFetched{fetched::NewMods{mods, "m-1"}});
+  EXPECT_EQ(h.app.download.mods, mods);
+  EXPECT_EQ(h.app.clients.mods.list.mods.size(), 2u);
+}
+
+TEST(AppUpdate, ForgettingTheSelectedClientOpensTheNextOrAsksForOne) {
+  Harness h;
+  h.app.config.installations = {"/games/a", "/games/b"};
+  h.app.config.selected = "/games/a";
+  h.open("/games/a");
+  h.app.clients.open = true;
+  // The Clients page's outcome, as its Remove button gives it, through the same path.
+  (void)update_page(h.app, msg::Clients{clients_msg::Leave{}});
+  h.app.clients.open = true;
+  adopt_client(h.app, identity("/games/c/"));
+  EXPECT_EQ(h.app.config.installations.size(), 3u);
+  adopt_client(h.app, identity("/games/c"));
+  EXPECT_EQ(h.app.config.installations.size(), 3u);
+  EXPECT_EQ(h.app.config.selected, fs::path("/games/c"));
+  forget_client(h.app.config, "/games/c/");
+  EXPECT_EQ(h.app.config.selected, fs::path("/games/a"));
+  forget_client(h.app.config, "/games/a");
+  forget_client(h.app.config, "/games/b");
+  EXPECT_FALSE(h.app.config.selected.has_value());
 }
