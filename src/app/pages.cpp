@@ -76,7 +76,7 @@ AppTask update_page(App& app, msg::Setup message) {
   if (!app.setup) return {};
   auto [task, outcome] = setup_update(*app.setup, std::move(message.message));
   AppTask lifted = lift<msg::Setup, Message>(std::move(task));
-  if (!outcome) return std::move(lifted);
+  if (!outcome) return lifted;
   return std::visit(
       [&](auto&& o) -> AppTask {
         using T = std::decay_t<decltype(o)>;
@@ -102,7 +102,7 @@ AppTask update_page(App& app, msg::Recovery message) {
   if (!app.recovery) return {};
   auto [task, outcome] = recovery_update(*app.recovery, std::move(message.message), app.errors);
   AppTask lifted = lift<msg::Recovery, Message>(std::move(task));
-  if (!outcome) return std::move(lifted);
+  if (!outcome) return lifted;
   return std::visit(
       [&](auto&& o) -> AppTask {
         using T = std::decay_t<decltype(o)>;
@@ -129,7 +129,7 @@ AppTask update_page(App& app, msg::Addons message) {
   auto [task, outcome] = addons_update(app.addons, std::move(message.message), app.catalog, app.web_client, folder,
                                        open_scan(app), is_selected_game_running(app), app.errors);
   AppTask lifted = lift<msg::Addons, Message>(std::move(task));
-  if (!outcome) return std::move(lifted);
+  if (!outcome) return lifted;
   return std::visit(
       [&](auto&& o) -> AppTask {
         using T = std::decay_t<decltype(o)>;
@@ -161,12 +161,12 @@ AppTask update_page(App& app, msg::Transfer message) {
   auto [task, outcome] = transfer_update(app.import, std::move(message.message), app.catalog, open_folder(app),
                                          open_scan(app), is_selected_game_running(app), app.errors);
   AppTask lifted = lift<msg::Transfer, Message>(std::move(task));
-  if (!outcome) return std::move(lifted);
+  if (!outcome) return lifted;
   if (auto* exported = std::get_if<transfer_outcome::Exported>(&*outcome)) {
     app.notice = message_text_with("window-exported", {{"addons", double(exported->addons)},
                                                         {"files", double(exported->files)},
                                                         {"path", core::path_text(exported->file)}});
-    return std::move(lifted);
+    return lifted;
   }
   auto& restored = std::get<transfer_outcome::Restored>(*outcome);
   if (restored.entries.empty()) {
@@ -190,7 +190,7 @@ AppTask update_page(App& app, msg::Clients message) {
   auto [task, outcome] = clients_update(app.clients, std::move(message.message), app.config, selected,
                                         open_folder(app), is_selected_game_running(app), app.web_client, app.errors);
   AppTask lifted = lift<msg::Clients, Message>(std::move(task));
-  if (!outcome) return std::move(lifted);
+  if (!outcome) return lifted;
   AppTask more = std::visit(
       [&](auto&& o) -> AppTask {
         using T = std::decay_t<decltype(o)>;
@@ -259,7 +259,7 @@ AppTask update_page(App& app, msg::Download message) {
   auto [task, outcome] =
       download_update(app.download, std::move(message.message), app.config, app.web_client, game_runs, app.errors);
   AppTask lifted = lift<msg::Download, Message>(std::move(task));
-  if (!outcome) return std::move(lifted);
+  if (!outcome) return lifted;
   AppTask more = std::visit(
       [&](auto&& o) -> AppTask {
         using T = std::decay_t<decltype(o)>;
@@ -303,7 +303,7 @@ AppTask update_page(App& app, msg::Download message) {
 AppTask update_page(App& app, msg::Recognize message) {
   auto [task, recognized] = recognize_update(app.recognition, std::move(message.message), open_folder(app), app.errors);
   AppTask lifted = lift<msg::Recognize, Message>(std::move(task));
-  if (!recognized) return std::move(lifted);
+  if (!recognized) return lifted;
   app.notice = message_text_with("window-recognized", {{"count", double(*recognized)}});
   return AppTask::batch_of(std::move(lifted), start_addon_scan(app));
 }
@@ -316,7 +316,7 @@ AppTask update_page(App& app, msg::Game message) {
   if (was_waiting && after && *after) {
     return AppTask::batch_of(std::move(lifted), minimize_task(app.config.minimize, true));
   }
-  return std::move(lifted);
+  return lifted;
 }
 
 AppTask update_page(App& app, msg::Patches message) {

@@ -180,18 +180,18 @@ AppTask on_mods(App& app, msg::ModsFetched fetched) {
 AppTask on_update(App& app, UpdateMessage message) {
   auto [task, outcome] = release_update(app.self_update, std::move(message), app.web_client, app.errors);
   AppTask lifted = lift<msg::Update, Message>(std::move(task));
-  if (!outcome) return std::move(lifted);
+  if (!outcome) return lifted;
   if (std::holds_alternative<update_outcome::OpenWebPage>(*outcome)) {
     return AppTask::batch_of(std::move(lifted), update(app, msg::OpenWebsite{}));
   }
   const auto& restart = std::get<update_outcome::RestartInto>(*outcome);
   if (auto block = describe_update_block(app)) {
     push_error_toast(app.errors, std::move(*block));
-    return std::move(lifted);
+    return lifted;
   }
   if (auto started = start_replacing_self(restart.file); !started) {
     push_error_toast(app.errors, message_text_with("update-not-applied", {{"error", started.error()}}));
-    return std::move(lifted);
+    return lifted;
   }
   TLOG_INFO(LOG, "Restarting on the newer version");
   delete_undownloaded_client(app.download);

@@ -51,7 +51,8 @@ TEST(AppJobs, RunBlockingGivesTheValueOrTheTextOfWhatWentWrong) {
   Harness h;
   auto run = [&](auto job) {
     h.run(run_blocking<Message>(std::move(job), [](toolkit::Outcome<int> o) -> Message {
-      return msg::ShowError{o ? std::to_string(*o) : o.error()};
+      if (!o) return msg::ShowError{o.error()};
+      return msg::ShowError{std::to_string(o.value())};
     }));
     auto got = h.collect(1);
     return got.empty() ? std::string("<nothing>") : std::get<msg::ShowError>(got[0]).text;
@@ -97,6 +98,15 @@ TEST(AppJobs, AFailingOpenerGivesOneToastEvenTwice) {
   EXPECT_EQ(h.pump(2).size(), 2u);
   ASSERT_EQ(h.app.errors.size(), 1u);
   EXPECT_EQ(h.app.errors[0], std::string("Could not open ") + WEBSITE + ": xdg-open ended with status 3");
+
+  // A name that is no UTF-8 reaches the opener as it is; the text shows U+FFFD.
+  const fs::path odd = h.dir.path / "caf\xe9";
+  h.run(open_with_program(odd).map([](std::string text) -> Message { return msg::ShowError{std::move(text)}; }));
+  auto got = h.collect(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(std::get<msg::ShowError>(got[0]).text,
+            "Could not open " + h.dir.path.string() + "/caf\uFFFD: xdg-open ended with status 3");
+  EXPECT_EQ(opener.calls_after(3), std::string(WEBSITE) + "\n" + WEBSITE + "\n" + odd.string() + "\n");
 }
 
 TEST(AppJobs, AnOpenedTargetLeavesTheToastsAlone) {
