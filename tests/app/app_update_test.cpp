@@ -372,3 +372,13 @@ TEST(AppUpdate, ForgettingTheSelectedClientOpensTheNextOrAsksForOne) {
   forget_client(h.app.config, "/games/b");
   EXPECT_FALSE(h.app.config.selected.has_value());
 }
+
+TEST(AppUpdate, RecognisedAddonsSetTheNoticeAndRescan) {
+  Harness h;
+  h.open(h.dir.path);
+  h.send(msg::Recognize{recognize_msg::Recognized{std::vector<std::string>{"Bags", "Maps"}}});
+  EXPECT_EQ(h.app.notice, "Recognized 2 addons: now listed as installed.");
+  auto got = h.collect(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(holds<msg::AddonsScanned>(got[0]));
+}
