@@ -148,7 +148,7 @@ TEST(GameStart, RunsThroughTheWrapperWithTheEnvWordsAndTheModsDlls) {
   }));
   WatchedGames games;
   Toasts toasts;
-  const Launch launch{c.env("WINEDEBUG=-all 'GREETING=two words' WAIT_FOR=companion-saw"), "", "echo $1 > companion-saw"};
+  const Launch launch{c.env("WINEDEBUG=-all 'GREETING=two words' WAIT_FOR=companion-saw"), "", "echo $1 > saw.tmp; mv saw.tmp companion-saw"};
   const auto start = start_game(games, c.identity, launch, true, toasts, OWN);
   ASSERT_TRUE(start);
   EXPECT_EQ(c.run(*start), CommandOutcome(0));
