@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/io_context.hpp>
 #include <asio/posix/stream_descriptor.hpp>
 
@@ -147,7 +146,17 @@ int run_game_wrapper(const WrapperRequest& request, const WrapperSetup& setup) {
                              .shared_folder = setup.discord_folder_shared,
                              .pid = static_cast<std::uint32_t>(game_pid),
                              .activity = discord_activity(unix_millis_now())};
-      asio::co_spawn(context, keep_discord_presence(std::move(presence)), asio::detached);
+      // A presence that fails never takes the game run down with it.
+      asio::co_spawn(context, keep_discord_presence(std::move(presence)), [](std::exception_ptr failure) {
+        if (!failure) return;
+        try {
+          std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+          TLOG_WARN("tarnwick::discord", "Could not show the game on Discord: {}", e.what());
+        } catch (...) {
+          TLOG_WARN("tarnwick::discord", "Could not show the game on Discord: {}", "an unknown failure");
+        }
+      });
     }
 
     game_exit.async_wait(asio::posix::stream_descriptor::wait_read, [&](const std::error_code&) {

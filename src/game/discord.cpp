@@ -31,15 +31,6 @@ FrameError frame_error_of(const std::error_code& ec) {
   return {FrameFault::Other, ec.message()};
 }
 
-void put_le32(std::string& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-std::uint32_t get_le32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 // The socket of the first candidate that answers, or none.
 asio::awaitable<std::optional<std::pair<DiscordSocket, std::filesystem::path>>> open_discord(const PresenceSetup& setup) {
   auto executor = co_await asio::this_coro::executor;
@@ -66,18 +57,6 @@ asio::awaitable<std::optional<std::pair<DiscordSocket, std::filesystem::path>>> 
   co_return std::nullopt;
 }
 
-bool is_event(const json& payload, std::string_view event) {
-  if (!payload.is_object()) return false;
-  auto it = payload.find("evt");
-  return it != payload.end() && it->is_string() && it->get_ref<const std::string&>() == event;
-}
-
-bool is_command(const json& payload, std::string_view command) {
-  if (!payload.is_object()) return false;
-  auto it = payload.find("cmd");
-  return it != payload.end() && it->is_string() && it->get_ref<const std::string&>() == command;
-}
-
 json handshake_payload(const std::string& client_id) { return json{{"client_id", client_id}, {"v", 1u}}; }
 
 json activity_payload(const json& activity, std::uint32_t pid) {
@@ -93,7 +72,7 @@ asio::awaitable<std::optional<std::string>> converse(DiscordSocket& socket, cons
   auto ready = co_await read_discord_frame(socket);
   if (!ready) co_return ready.error().text;
   if (ready->opcode == 2) co_return "Discord refused it: " + discord_refusal_reason(ready->payload);
-  if (ready->opcode != 1 || !is_event(ready->payload, "READY")) co_return "Discord answered " + ready->payload.dump();
+  if (ready->opcode != 1 || !discord_member_is(ready->payload, "evt", "READY")) co_return "Discord answered " + ready->payload.dump();
 
   const json activity_command = activity_payload(setup.activity, setup.pid);
   if (auto sent = co_await write_discord_frame(socket, 1, activity_command); !sent) co_return sent.error().text;
@@ -106,10 +85,10 @@ asio::awaitable<std::optional<std::string>> converse(DiscordSocket& socket, cons
     }
     switch (frame->opcode) {
       case 1:
-        if (is_event(frame->payload, "ERROR")) {
+        if (discord_member_is(frame->payload, "evt", "ERROR")) {
           const auto data = frame->payload.is_object() && frame->payload.contains("data") ? frame->payload["data"] : json();
           TLOG_WARN("tarnwick::discord", "Discord refused to show the game: {}", discord_refusal_reason(data));
-        } else if (is_command(frame->payload, "SET_ACTIVITY")) {
+        } else if (discord_member_is(frame->payload, "cmd", "SET_ACTIVITY")) {
           TLOG_INFO("tarnwick::discord", "Discord shows the game");
         }
         break;
@@ -136,49 +115,10 @@ bool discord_folder_is_shared() {
   return runtime == nullptr || *runtime != '/';
 }
 
-std::string discord_refusal_reason(const json& data) {
-  if (data.is_object()) {
-    auto it = data.find("message");
-    if (it != data.end() && it->is_string()) return it->get<std::string>();
-  }
-  return "no reason given";
-}
-
-json discord_activity(std::uint64_t start_ms) {
-  return json{{"assets", {{"large_image", "tarnwick"}}},
-              {"details", "Playing World of Warcraft 3.3.5a"},
-              {"timestamps", {{"start", start_ms}}}};
-}
-
 std::uint64_t unix_millis_now() {
   const auto since = std::chrono::system_clock::now().time_since_epoch();
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
   return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
-}
-
-std::expected<std::string, FrameError> encode_discord_frame(std::uint32_t opcode, const json& payload) {
-  const auto text = payload.dump(-1, ' ', false, json::error_handler_t::replace);
-  if (text.size() > 0xFFFF'FFFFull) return std::unexpected(FrameError{FrameFault::Other, "a frame too large"});
-  std::string frame;
-  frame.reserve(8 + text.size());
-  put_le32(frame, opcode);
-  put_le32(frame, static_cast<std::uint32_t>(text.size()));
-  frame += text;
-  return frame;
-}
-
-std::expected<json, FrameError> parse_discord_payload(std::string_view bytes) {
-  try {
-    return json::parse(bytes);
-  } catch (const json::parse_error& e) {
-    std::string text = e.what();
-    // "[json.exception.parse_error.101] parse error at ...": keep the sentence.
-    if (auto close = text.find("] "); text.starts_with("[json.exception") && close != std::string::npos) {
-      text.erase(0, close + 2);
-    }
-    const bool stopped = text.find("unexpected end of input") != std::string::npos;
-    return std::unexpected(FrameError{stopped ? FrameFault::EndOfPipe : FrameFault::Other, text});
-  }
 }
 
 asio::awaitable<std::expected<void, FrameError>> write_discord_frame(DiscordSocket& socket, std::uint32_t opcode,
@@ -194,12 +134,10 @@ asio::awaitable<std::expected<DiscordFrame, FrameError>> read_discord_frame(Disc
   unsigned char header[8];
   auto [ec, n] = co_await asio::async_read(socket, asio::buffer(header), await_tuple);
   if (ec) co_return std::unexpected(frame_error_of(ec));
-  const auto opcode = get_le32(header);
-  const auto length = get_le32(header + 4);
-  if (length > DISCORD_FRAME_LIMIT) {
-    co_return std::unexpected(FrameError{FrameFault::Other, fmt::format("a frame of {} bytes", length)});
-  }
-  std::string payload(length, '\0');
+  const auto decoded = decode_discord_header(header);
+  if (!decoded) co_return std::unexpected(decoded.error());
+  const auto opcode = decoded->opcode;
+  std::string payload(decoded->length, '\0');
   auto [ec2, m] = co_await asio::async_read(socket, asio::buffer(payload), await_tuple);
   if (ec2) co_return std::unexpected(frame_error_of(ec2));
   auto value = parse_discord_payload(payload);

@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "src/game/discord_frame.h"
+
 namespace tarnwick {
 
 // The launcher's application id with Discord.
@@ -25,33 +27,8 @@ inline constexpr std::string_view DISCORD_CLIENT_ID = "1190213418453368852";
 std::vector<std::filesystem::path> discord_pipe_candidates();
 bool discord_folder_is_shared();
 
-// The "message" member of a refusal's data, else "no reason given".
-std::string discord_refusal_reason(const nlohmann::json& data);
-
-// The activity of one game run, started at `start_ms` (milliseconds since 1970).
-nlohmann::json discord_activity(std::uint64_t start_ms);
+// Milliseconds since 1970 (0 before it), for the activity's start.
 std::uint64_t unix_millis_now();
-
-struct DiscordFrame {
-  std::uint32_t opcode = 0;
-  nlohmann::json payload;
-};
-
-// How a frame could not be read or written: the pipe ended, broke, or
-// something else (bad data, a frame too large, another I/O error).
-enum class FrameFault { EndOfPipe, BrokenPipe, Other };
-struct FrameError {
-  FrameFault fault = FrameFault::Other;
-  std::string text;
-};
-
-// One whole frame: opcode and length little-endian, then the compact JSON
-// (object members in key order).
-std::expected<std::string, FrameError> encode_discord_frame(std::uint32_t opcode, const nlohmann::json& payload);
-// A payload's JSON; blanks may follow the value, nothing else.
-std::expected<nlohmann::json, FrameError> parse_discord_payload(std::string_view bytes);
-// Frames of more payload than this are refused.
-inline constexpr std::uint32_t DISCORD_FRAME_LIMIT = 65'536;
 
 using DiscordSocket = asio::local::stream_protocol::socket;
 asio::awaitable<std::expected<void, FrameError>> write_discord_frame(DiscordSocket& socket, std::uint32_t opcode,

@@ -134,6 +134,9 @@ TEST(DiscordFrames, EncodeCompactlyInKeyOrderAndParseStrictly) {
   const auto trailing = parse_discord_payload("{} x");
   ASSERT_FALSE(trailing);
   EXPECT_EQ(trailing.error().fault, FrameFault::Other);
+  const auto huge = parse_discord_payload("[5e555555]");
+  ASSERT_FALSE(huge);
+  EXPECT_EQ(huge.error().text, "number overflow parsing '5e555555'");
   const auto cut = parse_discord_payload("{\"a\":");
   ASSERT_FALSE(cut);
   EXPECT_EQ(cut.error().fault, FrameFault::EndOfPipe);
