@@ -109,10 +109,11 @@ int run_game_wrapper(const WrapperRequest& request, const WrapperSetup& setup) {
     TLOG_DEBUG(target, "Descendants are not kept below the wrapper: {}", sub.error().message());
   }
   std::expected<int, std::error_code> game_wait = std::unexpected(std::make_error_code(std::errc::interrupted));
-  std::optional<Companion> companion;
   int code = 1;
   {
     asio::io_context context(1);
+    // Declared after the context, so that its wait goes before the context does.
+    std::optional<Companion> companion;
 
     if (request.companion) {
       // The line's $1 is the client folder: never pasted into the line itself.

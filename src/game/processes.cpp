@@ -26,8 +26,7 @@ std::vector<std::filesystem::path> spellings(const std::filesystem::path& folder
   return out;
 }
 
-bool matches_folder(const GameProcess& process, const std::filesystem::path& folder) {
-  const auto forms = spellings(folder);
+bool matches_any(const GameProcess& process, const std::vector<std::filesystem::path>& forms) {
   return std::any_of(forms.begin(), forms.end(), [&](const auto& f) { return match_game_process(process, f); });
 }
 
@@ -102,10 +101,14 @@ std::vector<std::filesystem::path> scan_game_processes(const std::vector<std::fi
   auto& kept = processes.kept;
   std::erase_if(kept, [](const GameProcess& p) { return !platform::pidfd_running(p.handle.get()); });
 
-  auto has_live = [&](const std::filesystem::path& folder) {
-    return std::any_of(kept.begin(), kept.end(), [&](const GameProcess& p) { return matches_folder(p, folder); });
+  std::vector<std::vector<std::filesystem::path>> forms;
+  for (const auto& folder : folders) forms.push_back(spellings(folder));
+  auto has_live = [&](std::size_t i) {
+    return std::any_of(kept.begin(), kept.end(), [&](const GameProcess& p) { return matches_any(p, forms[i]); });
   };
-  if (!folders.empty() && !std::all_of(folders.begin(), folders.end(), has_live)) {
+  bool all_live = true;
+  for (std::size_t i = 0; i < folders.size() && all_live; ++i) all_live = has_live(i);
+  if (!all_live) {
     ++processes.listings;
     for (const pid_t pid : platform::find_processes(is_wow_name)) {
       if (std::any_of(kept.begin(), kept.end(), [&](const GameProcess& p) { return p.pid == pid; })) continue;
@@ -115,14 +118,14 @@ std::vector<std::filesystem::path> scan_game_processes(const std::vector<std::fi
       // The pidfd was opened first: a process that is still running now is the one named.
       if (!image || !platform::pidfd_running(handle->get())) continue;
       GameProcess process{std::move(*image), std::move(*handle), pid};
-      if (std::any_of(folders.begin(), folders.end(), [&](const auto& f) { return matches_folder(process, f); })) {
+      if (std::any_of(forms.begin(), forms.end(), [&](const auto& f) { return matches_any(process, f); })) {
         kept.push_back(std::move(process));
       }
     }
   }
   std::vector<std::filesystem::path> found;
-  for (const auto& folder : folders) {
-    if (has_live(folder) && std::find(found.begin(), found.end(), folder) == found.end()) found.push_back(folder);
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    if (has_live(i) && std::find(found.begin(), found.end(), folders[i]) == found.end()) found.push_back(folders[i]);
   }
   return found;
 }
