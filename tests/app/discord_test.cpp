@@ -239,3 +239,35 @@ TEST(DiscordPresence, InASharedFolderASocketOfAnotherUserIsPassedOver) {
   ::kill(other, SIGKILL);
   ::waitpid(other, nullptr, 0);
 }
+
+TEST(DiscordPresence, TheWrapperShowsTheGamesProcessAndStartTimeAndLetsGoWithIt) {
+  tests::TempDir dir;
+  const auto runtime = dir.path / "run";
+  fs::create_directories(runtime);
+  FakeDiscord discord(runtime / "discord-ipc-3");
+  const auto before = unix_millis_now();
+  const pid_t wrapper = tests::start_child(
+      {TARNWICK_EXE, "--run", "--discord", "--", "sh", "-c", "echo $$ > game.pid; while [ ! -e stop ]; do sleep 0.05; done"},
+      dir.path, {"XDG_RUNTIME_DIR=" + runtime.string(), "XDG_CONFIG_HOME=" + (dir.path / "config").string()},
+      dir.path / "stderr");
+  const int fd = discord.accept();
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(recv_frame(fd), frame(0, HANDSHAKE));
+  send_all(fd, frame(1, READY));
+  const auto sent = recv_frame(fd);
+  ASSERT_GT(sent.size(), 8u);
+  const auto activity = json::parse(sent.substr(8));
+  const auto after = unix_millis_now();
+  EXPECT_EQ(activity["cmd"], "SET_ACTIVITY");
+  ASSERT_TRUE(tests::eventually([&] { return tests::slurp(dir.path / "game.pid").ends_with("\n"); }));
+  EXPECT_EQ(activity["args"]["pid"].get<pid_t>(), tests::read_pid(dir.path / "game.pid"));
+  const auto start = activity["args"]["activity"]["timestamps"]["start"].get<std::uint64_t>();
+  EXPECT_GE(start, before);
+  EXPECT_LE(start, after);
+
+  // The game's end closes the connection.
+  tests::spit(dir.path / "stop", "");
+  EXPECT_EQ(recv_exactly(fd, 1), "");
+  ::close(fd);
+  EXPECT_EQ(tests::finish_child(wrapper), 0) << tests::slurp(dir.path / "stderr");
+}
