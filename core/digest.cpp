@@ -45,4 +45,11 @@ std::string sha256_hex(std::string_view bytes) {
   return h.finish_hex();
 }
 
+std::string sha1_bytes(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha1(), nullptr) != 1) throw std::bad_alloc();
+  return std::string(reinterpret_cast<const char*>(digest), size);
+}
+
 }  // namespace tarnwick::core

@@ -1,5 +1,5 @@
 #pragma once
-// SHA-256 digests, written as 64 lower-case hexadecimal digits.
+// SHA-256 digests, written as 64 lower-case hexadecimal digits, and SHA-1.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,5 +23,8 @@ class Sha256 {
 };
 
 std::string sha256_hex(std::string_view bytes);
+
+// The SHA-1 digest of the bytes, as 20 raw bytes.
+std::string sha1_bytes(std::string_view bytes);
 
 }  // namespace tarnwick::core
