@@ -11,6 +11,18 @@ const IndexedFile* EntryIndex::find(Print print) const {
   return &it->second;
 }
 
+IndexedFile* EntryIndex::find(Print print) {
+  return const_cast<IndexedFile*>(static_cast<const EntryIndex&>(*this).find(print));
+}
+
+void follow_lookup(EntryIndex& index, const MpqArchive& archive, std::string_view name) {
+  IndexedFile* file = index.find(hash_mpq_name(name));
+  if (!file) return;
+  const auto entry = find_mpq_entry(archive, name);
+  if (!entry) return;
+  *file = IndexedFile{entry->file_size, (entry->flags & FILE_DELETE_MARKER) != 0};
+}
+
 EntryIndex build_entry_index(const MpqArchive& archive) {
   std::vector<std::pair<Print, IndexedFile>> kept;
   for (const auto& slot : archive.hash_table) {
