@@ -15,12 +15,16 @@ IndexedFile* EntryIndex::find(Print print) {
   return const_cast<IndexedFile*>(static_cast<const EntryIndex&>(*this).find(print));
 }
 
-void follow_lookup(EntryIndex& index, const MpqArchive& archive, std::string_view name) {
-  IndexedFile* file = index.find(hash_mpq_name(name));
-  if (!file) return;
+std::optional<IndexedFile> find_by_name(const EntryIndex& index, const MpqArchive& archive, std::string_view name) {
+  const IndexedFile* file = index.find(hash_mpq_name(name));
+  if (!file) return std::nullopt;
   const auto entry = find_mpq_entry(archive, name);
-  if (!entry) return;
-  *file = IndexedFile{entry->file_size, (entry->flags & FILE_DELETE_MARKER) != 0};
+  if (!entry) return *file;
+  return IndexedFile{entry->file_size, (entry->flags & FILE_DELETE_MARKER) != 0};
+}
+
+void follow_lookup(EntryIndex& index, const MpqArchive& archive, std::string_view name) {
+  if (IndexedFile* file = index.find(hash_mpq_name(name))) *file = *find_by_name(index, archive, name);
 }
 
 EntryIndex build_entry_index(const MpqArchive& archive) {

@@ -3,6 +3,7 @@
 // block's size and whether the block is a delete marker. The table and model
 // readers look a file up here before they read it.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,6 +38,9 @@ EntryIndex build_entry_index(const MpqArchive& archive);
 // and delete mark belong to the bytes read. Nothing changes when the lookup
 // finds no readable block.
 void follow_lookup(EntryIndex& index, const MpqArchive& archive, std::string_view name);
+// The entry of a file known by name as follow_lookup would leave it, without
+// changing the index; nothing when the index doesn't list the name's print.
+std::optional<IndexedFile> find_by_name(const EntryIndex& index, const MpqArchive& archive, std::string_view name);
 
 // The problems met while reading an archive, in the order met.
 using Problems = std::vector<std::string>;

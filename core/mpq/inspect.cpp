@@ -17,7 +17,7 @@ constexpr std::string_view CREATURE_DISPLAY_INFO = "DBFilesClient\\CreatureDispl
 constexpr std::string_view ITEM_DISPLAY_INFO = "DBFilesClient\\ItemDisplayInfo.dbc";
 
 std::vector<std::string> read_listfile(const ArchiveAccess& archive, const EntryIndex& index, Problems& problems) {
-  const IndexedFile* listed = index.find(LISTFILE);
+  const auto listed = find_by_name(index, archive.archive(), LISTFILE);
   if (!listed || listed->deleted) return {};
   auto read = archive.read_file(LISTFILE);
   if (!read) {
@@ -89,12 +89,12 @@ Facts inspect_archive(const ArchiveAccess& archive, std::span<const std::string>
   MpqArchive& mpq = archive.archive();
   EntryIndex index = build_entry_index(mpq);
 
-  // A file known by name is read through the lookup by name; its entry must
-  // describe the block that lookup finds.
+  // Files known by name are read through the lookup by name, so their entries
+  // are the blocks that lookup finds: the list file and the tables now, skins
+  // as the model reader meets them, every named file before `files` is made.
   follow_lookup(index, mpq, LISTFILE);
-  const std::vector<std::string> listed = read_listfile(archive, index, facts.problems);
-
   for (const auto name : DISPLAY_TABLE_NAMES) follow_lookup(index, mpq, name);
+  const std::vector<std::string> listed = read_listfile(archive, index, facts.problems);
   Tables& tables = facts.tables;
   tables.creature_model_data = read_text_table(index, archive, CREATURE_MODEL_DATA, facts.problems);
   tables.creature_display_info = read_creature_displays(archive, index, facts.problems);

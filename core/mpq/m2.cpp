@@ -108,7 +108,7 @@ TextureUsage read_texture_usage(const ArchiveAccess& archive, const EntryIndex& 
   std::vector<std::string> skins;
   for (std::uint32_t k = 0; k < skin_count; ++k) {
     std::string skin = skin_name(name, k);
-    const IndexedFile* listed = index.find(skin);
+    const auto listed = find_by_name(index, archive.archive(), skin);
     if (listed && !listed->deleted) skins.push_back(std::move(skin));
   }
   if (skins.empty()) return NoUsage{};

@@ -211,8 +211,33 @@ TEST_F(Inspection, ANamedFileIsTheEntryTheLookupFinds) {
   ASSERT_TRUE(archive);
   const Facts facts = inspect_archive(*archive);
   EXPECT_EQ(facts.tables.creature_model_data, (TextRows{{1, "a.mdx"}}));
-  EXPECT_EQ(facts.files.at(hash_mpq_name(table)), (File{FileKind::other, false}));  // unnamed
+  EXPECT_EQ(facts.files.at(hash_mpq_name(table)), (File{FileKind::other, false}));
   EXPECT_TRUE(facts.problems.empty());
+}
+
+// The same for a model's skin: the skin the lookup finds is read, so only the
+// textures its batches use are needed.
+TEST_F(Inspection, ASkinIsTheEntryTheLookupFinds) {
+  const std::string model = "Creature\\Foo\\Foo.m2", skin = "Creature\\Foo\\Foo00.skin";
+  ModelWriter w;
+  w.skins = 1;
+  w.textures = {{0, "A.blp"}, {0, "B.blp"}};
+  w.lookups = {0};
+  RawArchive raw;
+  raw.hash_count = 64;
+  ASSERT_NE(hash_index(skin) & 63, 63u);
+  const Bytes list = text_bytes(model + "\n");
+  const Bytes bytes = w.bytes();
+  const Bytes skin_data = skin_bytes({{1, 0}});
+  raw.add("(listfile)", list, static_cast<std::uint32_t>(list.size()), FILE_EXISTS | FILE_SINGLE_UNIT);
+  raw.add(model, bytes, static_cast<std::uint32_t>(bytes.size()), FILE_EXISTS | FILE_SINGLE_UNIT);
+  raw.add(skin, skin_data, static_cast<std::uint32_t>(skin_data.size()), FILE_EXISTS | FILE_SINGLE_UNIT);
+  raw.add(skin, {}, 0, FILE_EXISTS | FILE_DELETE_MARKER, 0x407);
+  auto archive = open_mpq_bytes("skin.mpq", raw.bytes());
+  ASSERT_TRUE(archive);
+  const Facts facts = inspect_archive(*archive);
+  std::set<Print> needs{hash_mpq_name(skin), hash_mpq_name("A.blp")};
+  EXPECT_EQ(facts.models.at(hash_mpq_name(model)), Model(ModelNeeds{std::vector<Print>(needs.begin(), needs.end())}));
 }
 
 TEST(ClassifyFile, ByTheExtensionOfTheBaseName) {
