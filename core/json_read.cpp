@@ -336,13 +336,12 @@ JsonError JsonReader::invalid_type(std::string_view expecting) {
   return error(fmt::format("invalid type: {}, expected {}", found, expecting));
 }
 
-JsonStatus JsonReader::enter(char bracket) {
+JsonStatus JsonReader::enter() {
   if (depth_ + 1 > MAX_DEPTH) return std::unexpected(peek_error("recursion limit exceeded"));
   ++depth_;
   ++index_;
   firsts_.resize(static_cast<std::size_t>(depth_));
   firsts_.back() = true;
-  (void)bracket;
   return {};
 }
 
@@ -477,29 +476,36 @@ JsonStatus JsonReader::skip(bool limited) {
   }
 }
 
-JsonStatus JsonReader::begin_array(std::string_view expecting) {
+JsonStatus JsonReader::begin(char open, std::string_view expecting) {
   const auto c = peek();
   if (!c) return std::unexpected(peek_error("EOF while parsing a value"));
-  if (*c != '[') return std::unexpected(invalid_type(expecting));
-  return enter('[');
+  if (*c != open) return std::unexpected(invalid_type(expecting));
+  return enter();
 }
 
-JsonResult<bool> JsonReader::next_element() {
+JsonResult<std::optional<char>> JsonReader::next_item(char close, std::string_view eof, std::string_view no_comma) {
   auto c = peek();
-  if (!c) return std::unexpected(peek_error("EOF while parsing a list"));
-  if (*c == ']') return false;
-  const bool first = firsts_.back();
-  if (*c == ',' && !first) {
+  if (!c) return std::unexpected(peek_error(std::string(eof)));
+  if (*c == close) return std::optional<char>();
+  if (*c == ',' && !firsts_.back()) {
     ++index_;
     c = peek();
-  } else if (first) {
+  } else if (firsts_.back()) {
     firsts_.back() = false;
   } else {
-    return std::unexpected(peek_error("expected `,` or `]`"));
+    return std::unexpected(peek_error(std::string(no_comma)));
   }
   if (!c) return std::unexpected(peek_error("EOF while parsing a value"));
-  if (*c == ']') return std::unexpected(peek_error("trailing comma"));
-  return true;
+  if (*c == close) return std::unexpected(peek_error("trailing comma"));
+  return c;
+}
+
+JsonStatus JsonReader::begin_array(std::string_view expecting) { return begin('[', expecting); }
+
+JsonResult<bool> JsonReader::next_element() {
+  auto item = next_item(']', "EOF while parsing a list", "expected `,` or `]`");
+  if (!item) return std::unexpected(std::move(item.error()));
+  return item->has_value();
 }
 
 JsonStatus JsonReader::end_array() {
@@ -518,29 +524,13 @@ JsonStatus JsonReader::end_array() {
   return std::unexpected(peek_error("trailing characters"));
 }
 
-JsonStatus JsonReader::begin_object(std::string_view expecting) {
-  const auto c = peek();
-  if (!c) return std::unexpected(peek_error("EOF while parsing a value"));
-  if (*c != '{') return std::unexpected(invalid_type(expecting));
-  return enter('{');
-}
+JsonStatus JsonReader::begin_object(std::string_view expecting) { return begin('{', expecting); }
 
 JsonResult<bool> JsonReader::next_member() {
-  auto c = peek();
-  if (!c) return std::unexpected(peek_error("EOF while parsing an object"));
-  if (*c == '}') return false;
-  const bool first = firsts_.back();
-  if (*c == ',' && !first) {
-    ++index_;
-    c = peek();
-  } else if (first) {
-    firsts_.back() = false;
-  } else {
-    return std::unexpected(peek_error("expected `,` or `}`"));
-  }
-  if (!c) return std::unexpected(peek_error("EOF while parsing a value"));
-  if (*c == '"') return true;
-  if (*c == '}') return std::unexpected(peek_error("trailing comma"));
+  auto item = next_item('}', "EOF while parsing an object", "expected `,` or `}`");
+  if (!item) return std::unexpected(std::move(item.error()));
+  if (!item->has_value()) return false;
+  if (**item == '"') return true;
   return std::unexpected(peek_error("key must be a string"));
 }
 
@@ -597,7 +587,7 @@ JsonResult<char> JsonReader::begin_record(const JsonRecord& record) {
   if (!c) return std::unexpected(peek_error("EOF while parsing a value"));
   if (*c != '[' && *c != '{') return std::unexpected(invalid_type(record.expecting));
   const char form = *c;
-  if (auto s = enter(form); !s) return std::unexpected(std::move(s.error()));
+  if (auto s = enter(); !s) return std::unexpected(std::move(s.error()));
   return form;
 }
 

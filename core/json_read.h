@@ -232,7 +232,12 @@ class JsonReader {
   JsonStatus end_record(const JsonRecord& record, const std::vector<bool>& seen);
   JsonStatus missing_in_array(const JsonRecord& record, std::size_t at);
   JsonStatus invalid_length_after_array(std::size_t count, std::string_view expecting);
-  JsonStatus enter(char bracket);
+  // Into an array or object at its opening bracket, within the depth limit.
+  JsonStatus enter();
+  JsonStatus begin(char open, std::string_view expecting);
+  // Past the comma between two items: the byte that starts the next item, or
+  // nothing at the closing bracket.
+  JsonResult<std::optional<char>> next_item(char close, std::string_view eof, std::string_view no_comma);
   JsonStatus parse_ident(std::string_view rest);
   JsonStatus parse_string(std::string& out);
   JsonStatus skip_string();
