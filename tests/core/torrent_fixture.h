@@ -81,6 +81,7 @@ struct FixtureClientOptions {
   std::vector<Locale> locales{Locale::enUS};
   bool large_address_aware = false;
   std::size_t mpq_scale = 1;  // multiplies the archives' sizes
+  bool player_files = true;   // a realm list per locale and WTF/Config.wtf
 };
 
 // Writes a client into `folder` (made when missing); gives the relative
@@ -108,10 +109,10 @@ inline std::vector<std::string> make_fixture_client(const std::filesystem::path&
         small_mpq({{"Sound\\Speech.wav", noise_bytes(50 * k + 7, 10 + static_cast<std::uint32_t>(locale))}}));
     put("Data/" + code + "/patch-" + code + ".MPQ",
         small_mpq({{"Interface\\GlueXML\\Strings.lua", noise_bytes(21 * k + 5, 30 + static_cast<std::uint32_t>(locale))}}));
-    put("Data/" + code + "/realmlist.wtf", "set realmlist logon.example.org\r\n");
+    if (options.player_files) put("Data/" + code + "/realmlist.wtf", "set realmlist logon.example.org\r\n");
   }
   put("Scan.dll", noise_bytes(9000, 5));
-  put("WTF/Config.wtf", "SET locale \"enUS\"\r\nSET gxResolution \"1024x768\"\r\n");
+  if (options.player_files) put("WTF/Config.wtf", "SET locale \"enUS\"\r\nSET gxResolution \"1024x768\"\r\n");
   std::sort(made.begin(), made.end());
   return made;
 }
