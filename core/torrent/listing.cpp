@@ -14,6 +14,7 @@
 #include <libtorrent/bdecode.hpp>
 #include <libtorrent/error_code.hpp>
 
+#include "core/digest.h"
 #include "core/text.h"
 
 namespace tarnwick::core {
@@ -181,17 +182,6 @@ Encoding guess_encoding(std::optional<std::string_view> name, const std::vector<
   return encoding;
 }
 
-std::string hex_of(std::span<const std::uint8_t> bytes) {
-  static constexpr char DIGITS[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (auto b : bytes) {
-    out += DIGITS[b >> 4];
-    out += DIGITS[b & 15];
-  }
-  return out;
-}
-
 bool is_outside_part(std::string_view part) {
   return part.empty() || part == "." || part == ".." || part.find(':') != std::string_view::npos ||
          part.find('\\') != std::string_view::npos;
@@ -341,7 +331,7 @@ Result<TorrentListing> read_listing(std::span<const char> bytes) {
   const auto info_bytes = info.data_section();
   std::uint8_t digest[SHA_DIGEST_LENGTH];
   ::SHA1(reinterpret_cast<const unsigned char*>(info_bytes.data()), info_bytes.size(), digest);
-  listing.info_hash = hex_of(digest);
+  listing.info_hash = lower_hex(digest);
 
   // 10. The name.
   if (raw_name) listing.name = decode_name(encoding, *raw_name);

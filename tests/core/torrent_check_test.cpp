@@ -121,6 +121,16 @@ TEST(ClientCheck, AnIntactClientChecksCleanAndIsStamped) {
   EXPECT_EQ(stamps.files.at("Scan.dll"), stamp_of_file(f.client / "Scan.dll"));
 }
 
+TEST(ClientCheck, PaddingFilesStandForZeros) {
+  Fixture f({}, {.hybrid = true});
+  ASSERT_TRUE(std::any_of(f.listing.files.begin(), f.listing.files.end(), [](const auto& file) { return file.padding; }));
+  EXPECT_EQ(checked(f.client, f.listing), FileCheck{});
+  EXPECT_FALSE(fs::exists(f.client / ".pad"));
+  // With every file on a piece of its own, a damaged archive is judged alone.
+  flip_byte(f.client / "Data/patch.MPQ", 5);
+  EXPECT_EQ(checked(f.client, f.listing).different, std::vector<std::size_t>{f.index("Data/patch.MPQ")});
+}
+
 TEST(ClientCheck, AFlippedByteMarksTheOneFileHoldingItsPiece) {
   Fixture f;
   const std::size_t common = f.index("Data/common.MPQ");
