@@ -288,6 +288,11 @@ Result<std::optional<FileCheck>> check_client_files(const std::filesystem::path&
                                                     std::shared_ptr<std::atomic<bool>> stop,
                                                     const CheckOptions& options) {
   const auto& entries = listing.files;
+  // A listing not made by read_torrent_listing may break its promises.
+  if (listing.piece_length == 0 ||
+      listing.pieces.size() != (listing_total_length(listing) + listing.piece_length - 1) / listing.piece_length) {
+    return std::unexpected(Error::torrent("its pieces don't add up to its files"));
+  }
   const std::string root = find_client_root(entries).value_or("");
 
   // 1. and 2. The player's files, and the files mods replaced.

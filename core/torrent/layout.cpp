@@ -1,6 +1,7 @@
 #include "core/torrent/layout.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "core/client_folder.h"
 #include "core/text.h"
@@ -35,6 +36,19 @@ bool has_data_folder_beside(const std::vector<ListingFile>& files, std::string_v
 }
 
 std::optional<ClientExe> find_client_exe(const std::vector<ListingFile>& files) {
+  // Every folder (lower-cased, with its trailing '/') that holds a Data
+  // folder, gathered once, so that the walk stays linear in the listing.
+  std::unordered_set<std::string> with_data;
+  for (const auto& file : files) {
+    const std::string lower = lower_ascii(file.path);
+    std::size_t at = 0;
+    while (true) {
+      const auto slash = lower.find('/', at);
+      if (slash == std::string::npos) break;
+      if (std::string_view(lower).substr(at, slash - at) == "data") with_data.insert(lower.substr(0, at));
+      at = slash + 1;
+    }
+  }
   std::optional<std::size_t> best;
   std::size_t best_depth = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -42,7 +56,7 @@ std::optional<ClientExe> find_client_exe(const std::vector<ListingFile>& files) 
     if (!is_client_exe_name(path)) continue;
     const auto depth = static_cast<std::size_t>(std::count(path.begin(), path.end(), '/'));
     if (best && depth >= best_depth) continue;
-    if (!has_data_folder_beside(files, path)) continue;
+    if (!with_data.contains(lower_ascii(folder_of(path)))) continue;
     best = i;
     best_depth = depth;
   }
