@@ -289,7 +289,9 @@ Result<TorrentListing> read_listing(std::span<const char> bytes) {
     }
     if (path.empty()) return refuse(NO_NAME);
     if (has_control(path)) return refuse(CONTROL);
-    if (!seen.insert(path).second) return refuse(DUPLICATE);
+    // Padding files are never written, and writers name them by their size
+    // alone (".pad/16379"), so two of them often share a path.
+    if (!file.padding && !seen.insert(path).second) return refuse(DUPLICATE);
     listing.files.push_back(ListingFile{std::move(path), file.length, file.padding});
   }
   // Where letter case is ignored, as in a game client, these would be one file.
@@ -297,7 +299,7 @@ Result<TorrentListing> read_listing(std::span<const char> bytes) {
     std::unordered_set<std::string> folded;
     folded.reserve(raw.size());
     for (const auto& file : listing.files) {
-      if (!folded.insert(lower_ascii(file.path)).second) return refuse(CASE_TWINS);
+      if (!file.padding && !folded.insert(lower_ascii(file.path)).second) return refuse(CASE_TWINS);
     }
   }
 

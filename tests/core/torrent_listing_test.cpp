@@ -229,6 +229,23 @@ TEST(TorrentListing, DecodesNames) {
   EXPECT_EQ(utf8->files[0].path, "Données/Ünïcode.MPQ");
 }
 
+TEST(TorrentListing, PaddingFilesMayShareAPath) {
+  // libtorrent names pad files by their size: two files of one size get two
+  // ".pad/<n>" of one path. They are never written, so they clash with nothing.
+  ClientTree tree;
+  tree.file("Pack/a.MPQ", testing::noise_bytes(20000, 1));
+  tree.file("Pack/b.MPQ", testing::noise_bytes(20000, 2));
+  tree.file("Pack/c.MPQ", testing::noise_bytes(100, 3));
+  const auto listing = read_torrent_listing(testing::make_torrent(tree / "Pack", {.hybrid = true}));
+  ASSERT_TRUE(listing.has_value()) << listing.error().text;
+  std::vector<std::string> pads;
+  for (const auto& f : listing->files) {
+    if (f.padding) pads.push_back(f.path);
+  }
+  ASSERT_GE(pads.size(), 2u);  // after a and after b (and at the tail)
+  EXPECT_EQ(pads[0], pads[1]);
+}
+
 TEST(TorrentListing, CaseTwinsInDifferentFoldersStayLegal) {
   const auto listing = read_torrent_listing(multi({{{"Data", "x"}, 3}, {{"data", "y"}, 2}}));
   ASSERT_TRUE(listing.has_value()) << listing.error().text;
