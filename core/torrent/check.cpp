@@ -40,6 +40,14 @@ struct CheckedFile {
 
 std::error_code last_error() { return {errno, std::system_category()}; }
 
+// The stamp of what stat found, when it is a regular file of the length.
+std::optional<Stamp> stamp_of(const struct stat& st, std::uint64_t length) {
+  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != length) return std::nullopt;
+  const auto modified = modified_nanoseconds(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+  if (!modified) return std::nullopt;
+  return Stamp{length, *modified};
+}
+
 bool exists_no_follow(const std::filesystem::path& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
@@ -212,6 +220,12 @@ bool is_numbered_backup(std::string_view name) {
 
 }  // namespace
 
+std::optional<Stamp> current_stamp(const std::filesystem::path& file, std::uint64_t length) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+  return stamp_of(st, length);
+}
+
 std::string toggle_disabled_name(std::string_view name) {
   if (name.size() > DISABLED.size() && name.ends_with(DISABLED)) {
     return std::string(name.substr(0, name.size() - DISABLED.size()));
@@ -342,10 +356,8 @@ Result<std::optional<FileCheck>> check_client_files(const std::filesystem::path&
     if (::stat(file.disk.c_str(), &st) != 0) {
       if (errno != ENOENT && errno != ENOTDIR) return std::unexpected(Error::io(file.disk, last_error()));
       found = false;
-    } else if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) == entry.length) {
-      if (const auto modified = modified_nanoseconds(st.st_mtim.tv_sec, st.st_mtim.tv_nsec)) {
-        file.stamp = Stamp{entry.length, *modified};
-      }
+    } else {
+      file.stamp = stamp_of(st, entry.length);
     }
     if (language_absent(i)) {
       file.state = FileClass::LanguageAbsent;

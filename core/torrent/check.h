@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/clients/marker.h"
 #include "core/error.h"
 #include "core/torrent/listing.h"
 
@@ -58,6 +59,10 @@ Result<std::optional<FileCheck>> check_client_files(const std::filesystem::path&
 std::optional<std::filesystem::path> find_file_or_disabled(const std::filesystem::path& folder,
                                                            std::string_view relative,
                                                            std::string_view exact_prefix = {});
+
+// The file's stamp when it is a regular file (links followed) of exactly
+// `length` bytes whose last-write time a marker can hold; else none.
+std::optional<Stamp> current_stamp(const std::filesystem::path& file, std::uint64_t length);
 
 // "X.disabled" becomes "X"; anything else gets ".disabled" appended.
 std::string toggle_disabled_name(std::string_view name);

@@ -119,6 +119,9 @@ TEST(ClientCheck, AnIntactClientChecksCleanAndIsStamped) {
   for (const auto& [path, stamp] : stamps.files) stamped.insert(path);
   EXPECT_EQ(stamped, expected);
   EXPECT_EQ(stamps.files.at("Scan.dll"), stamp_of_file(f.client / "Scan.dll"));
+  EXPECT_EQ(stamps.files.at("Scan.dll"), current_stamp(f.client / "Scan.dll", 9000));
+  EXPECT_EQ(current_stamp(f.client / "Scan.dll", 9001), std::nullopt);
+  EXPECT_EQ(current_stamp(f.client / "Data", 0), std::nullopt);
 }
 
 TEST(ClientCheck, PaddingFilesStandForZeros) {
