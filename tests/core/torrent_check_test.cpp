@@ -221,6 +221,17 @@ TEST(ClientCheck, FoldersInAnotherCaseHoldTheTorrentsFiles) {
   EXPECT_EQ(checked(f.client, f.listing), FileCheck{});
 }
 
+TEST(ClientCheck, AttributesThatCantBeReadEndTheCheck) {
+  Fixture f;
+  fs::remove(f.client / "Scan.dll");
+  fs::create_symlink("Scan.dll", f.client / "Scan.dll");  // a loop
+  const auto run = check(f.client, f.listing);
+  ASSERT_FALSE(run.result.has_value());
+  EXPECT_EQ(run.result.error().kind, ErrorKind::Io);
+  EXPECT_EQ(run.result.error().path, f.client / "Scan.dll");
+  EXPECT_FALSE(fs::exists(f.client / ".tarnwick.toml"));
+}
+
 TEST(ClientCheck, AStopRecordsNothing) {
   Fixture f;
   const auto run = check(f.client, f.listing, {}, 0, true);
