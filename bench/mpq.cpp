@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/ratio_reporter.h"
+#include "bench/read_every_file.h"
 #include <stdlib.h>
 
 #include <chrono>
@@ -82,27 +83,13 @@ bool write_archive(const fs::path& path, int file_count, bool zlib_only) {
 
 void BM_Ours(benchmark::State& state, const fs::path* path) {
   for (auto _ : state) {
-    auto archive = mpq::open_mpq(*path);
-    if (!archive) {
-      state.SkipWithError("open failed");
+    const auto bytes = read_every_listed_file(*path);
+    if (!bytes) {
+      state.SkipWithError(bytes.error().c_str());
       return;
     }
-    auto listfile = mpq::read_mpq_file(*archive, "(listfile)");
-    if (!listfile || !*listfile) {
-      state.SkipWithError("no listfile");
-      return;
-    }
-    std::size_t bytes = 0;
-    for (const auto& name : mpq::split_listfile(**listfile)) {
-      auto read = mpq::read_mpq_file(*archive, name);
-      if (!read || !*read) {
-        state.SkipWithError("read failed");
-        return;
-      }
-      bytes += (*read)->size();
-    }
-    benchmark::DoNotOptimize(bytes);
-    state.counters["bytes"] = static_cast<double>(bytes);
+    benchmark::DoNotOptimize(*bytes);
+    state.counters["bytes"] = static_cast<double>(*bytes);
   }
 }
 

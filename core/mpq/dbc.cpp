@@ -70,11 +70,11 @@ std::string read_dbc_text(const DbcTable& table, std::uint64_t row, std::uint64_
   return lossy_utf8(std::string_view(reinterpret_cast<const char*>(rest.data()), length));
 }
 
-std::optional<LoadedTable> load_display_table(const EntryIndex& index, MpqArchive& archive, std::string_view name,
+std::optional<LoadedTable> load_display_table(const EntryIndex& index, const ArchiveAccess& archive, std::string_view name,
                                               std::uint32_t fields, Problems& problems) {
   const IndexedFile* listed = index.find(name);
   if (!listed || listed->deleted) return std::nullopt;
-  auto read = read_mpq_file(archive, name);
+  auto read = archive.read_file(name);
   if (!read) {
     problems.push_back(fmt::format("{}: can't be read: {}", name, core_error_display(read.error())));
     return std::nullopt;

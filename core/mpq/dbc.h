@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/mpq/archive.h"
+#include "core/mpq/file.h"
 #include "core/mpq/entry_index.h"
 
 namespace tarnwick::core::mpq {
@@ -48,7 +49,7 @@ struct LoadedTable {
   std::vector<std::uint8_t> bytes;
   DbcTable table;
 };
-std::optional<LoadedTable> load_display_table(const EntryIndex& index, MpqArchive& archive, std::string_view name,
+std::optional<LoadedTable> load_display_table(const EntryIndex& index, const ArchiveAccess& archive, std::string_view name,
                                               std::uint32_t fields, Problems& problems);
 
 // Records "{name}: {count} names point outside its strings" when damaged > 0.
@@ -58,7 +59,7 @@ void note_damaged_texts(std::string_view name, std::uint32_t damaged, Problems& 
 // nothing) into a map by row id; a later row with the same id replaces an
 // earlier one.
 template <typename Reader>
-auto read_display_table(const EntryIndex& index, MpqArchive& archive, std::string_view name, std::uint32_t fields,
+auto read_display_table(const EntryIndex& index, const ArchiveAccess& archive, std::string_view name, std::uint32_t fields,
                         Problems& problems, Reader&& reader) {
   using Value = typename std::invoke_result_t<Reader&, const DbcTable&, std::uint64_t, std::uint32_t&>::value_type;
   std::map<std::uint32_t, Value> rows;
@@ -95,7 +96,7 @@ inline constexpr TextTable CREATURE_DISPLAY_INFO_EXTRA{"DBFilesClient\\CreatureD
 inline constexpr TextTable GAME_OBJECT_DISPLAY_INFO{"DBFilesClient\\GameObjectDisplayInfo.dbc", 19, 1};
 inline constexpr TextTable SPELL_VISUAL_EFFECT_NAME{"DBFilesClient\\SpellVisualEffectName.dbc", 7, 2};
 
-inline std::map<std::uint32_t, std::string> read_text_table(const EntryIndex& index, MpqArchive& archive,
+inline std::map<std::uint32_t, std::string> read_text_table(const EntryIndex& index, const ArchiveAccess& archive,
                                                             const TextTable& table, Problems& problems) {
   return read_display_table(index, archive, table.name, table.fields, problems, TextColumn{table.column});
 }

@@ -11,6 +11,22 @@ const IndexedFile* EntryIndex::find(Print print) const {
   return &it->second;
 }
 
+IndexedFile* EntryIndex::find(Print print) {
+  return const_cast<IndexedFile*>(static_cast<const EntryIndex&>(*this).find(print));
+}
+
+std::optional<IndexedFile> find_by_name(const EntryIndex& index, const MpqArchive& archive, std::string_view name) {
+  const IndexedFile* file = index.find(hash_mpq_name(name));
+  if (!file) return std::nullopt;
+  const auto entry = find_mpq_entry(archive, name);
+  if (!entry) return *file;
+  return IndexedFile{entry->file_size, (entry->flags & FILE_DELETE_MARKER) != 0};
+}
+
+void follow_lookup(EntryIndex& index, const MpqArchive& archive, std::string_view name) {
+  if (IndexedFile* file = index.find(hash_mpq_name(name))) *file = *find_by_name(index, archive, name);
+}
+
 EntryIndex build_entry_index(const MpqArchive& archive) {
   std::vector<std::pair<Print, IndexedFile>> kept;
   for (const auto& slot : archive.hash_table) {

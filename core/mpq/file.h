@@ -3,6 +3,7 @@
 // sectors or as a single unit, stored plain or compressed with zlib or bzip2
 // (one method per sector), encrypted with or without the adjusted key.
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
@@ -25,6 +26,28 @@ inline constexpr std::uint64_t WHOLE_FILE = std::numeric_limits<std::uint64_t>::
 Result<std::optional<std::vector<std::uint8_t>>> read_mpq_file(MpqArchive& archive, std::string_view name,
                                                                std::uint64_t start = 0,
                                                                std::uint64_t end = WHOLE_FILE);
+
+// An open archive lent to the readers one read at a time, with a hook called
+// once before each file read (failed reads included), by which a scan counts
+// its progress. A plain archive converts to an access that counts nothing.
+class ArchiveAccess {
+ public:
+  ArchiveAccess(MpqArchive& archive) : archive_(&archive) {}  // NOLINT(google-explicit-constructor)
+  ArchiveAccess(MpqArchive& archive, std::function<void()> count_read)
+      : archive_(&archive), count_read_(std::move(count_read)) {}
+
+  MpqArchive& archive() const { return *archive_; }
+  // Counts the read, then reads as read_mpq_file does.
+  Result<std::optional<std::vector<std::uint8_t>>> read_file(std::string_view name, std::uint64_t start = 0,
+                                                             std::uint64_t end = WHOLE_FILE) const {
+    if (count_read_) count_read_();
+    return read_mpq_file(*archive_, name, start, end);
+  }
+
+ private:
+  MpqArchive* archive_;
+  std::function<void()> count_read_;
+};
 
 // The single-unit branch of read_mpq_file; `start` and `end` are already
 // clamped to the file's size.

@@ -45,7 +45,7 @@ std::string no_fit(std::uint64_t count, std::string_view word) {
 // An array whose (count, offset) pair lies at `pair_at` in the model, read
 // through the header region (the 176 bytes from offset 128).
 std::expected<std::vector<std::uint8_t>, std::string> read_m2_array(std::span<const std::uint8_t> region,
-                                                                    MpqArchive& archive, std::string_view model,
+                                                                    const ArchiveAccess& archive, std::string_view model,
                                                                     std::uint64_t pair_at,
                                                                     std::uint64_t element_size, std::uint32_t limit,
                                                                     std::string_view word) {
@@ -85,10 +85,10 @@ void add_problem(Problems& problems, std::string_view file, std::string_view mes
   problems.push_back(fmt::format("{}: {}", file, message));
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> read_file_range(MpqArchive& archive, std::string_view name,
+std::expected<std::vector<std::uint8_t>, std::string> read_file_range(const ArchiveAccess& archive, std::string_view name,
                                                                       std::uint64_t start, std::uint64_t length) {
   const std::uint64_t end = length > WHOLE_FILE - start ? WHOLE_FILE : start + length;
-  auto read = read_mpq_file(archive, name, start, end);
+  auto read = archive.read_file(name, start, end);
   if (!read) return std::unexpected(fmt::format("can't be read: {}", core_error_display(read.error())));
   if (!read->has_value()) return std::unexpected(fmt::format("can't be read: {}", NOT_FOUND_TEXT));
   return std::move(**read);
@@ -103,12 +103,12 @@ std::expected<void, std::string> check_m2_array(std::uint64_t model_size, std::u
   return {};
 }
 
-TextureUsage read_texture_usage(MpqArchive& archive, const EntryIndex& index, std::string_view name,
+TextureUsage read_texture_usage(const ArchiveAccess& archive, const EntryIndex& index, std::string_view name,
                                 std::uint32_t skin_count) {
   std::vector<std::string> skins;
   for (std::uint32_t k = 0; k < skin_count; ++k) {
     std::string skin = skin_name(name, k);
-    const IndexedFile* listed = index.find(skin);
+    const auto listed = find_by_name(index, archive.archive(), skin);
     if (listed && !listed->deleted) skins.push_back(std::move(skin));
   }
   if (skins.empty()) return NoUsage{};
@@ -164,7 +164,7 @@ TextureUsage read_texture_usage(MpqArchive& archive, const EntryIndex& index, st
   return used;
 }
 
-ModelOutcome read_model(MpqArchive& archive, const EntryIndex& index, std::string_view name, std::uint32_t size,
+ModelOutcome read_model(const ArchiveAccess& archive, const EntryIndex& index, std::string_view name, std::uint32_t size,
                         Problems& problems) {
   auto header = read_file_range(archive, name, 0, HEADER_READ);
   if (!header) return ModelProblem{std::move(header.error())};

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/mpq/archive.h"
+#include "core/mpq/file.h"
 #include "core/mpq/entry_index.h"
 #include "core/mpq/hash.h"
 
@@ -21,10 +22,12 @@ namespace tarnwick::core::mpq {
 // The files the model needs, ascending and without repeats.
 struct ModelNeeds {
   std::vector<Print> prints;
+  bool operator==(const ModelNeeds&) const = default;
 };
 // Why the model can't be read: its first four bytes as text, or "version {}".
 struct ModelUnloadable {
   std::string reason;
+  bool operator==(const ModelUnloadable&) const = default;
 };
 // A damaged model: the message that goes after its name in the problems.
 struct ModelProblem {
@@ -35,18 +38,18 @@ using ModelOutcome = std::variant<ModelNeeds, ModelUnloadable, ModelProblem>;
 // Reads the model `name` of `size` bytes (its block's file size). Problems of
 // its texture usage are added to `problems` as "{name}: {message}" and don't
 // stop the model; other damage comes back as a ModelProblem.
-ModelOutcome read_model(MpqArchive& archive, const EntryIndex& index, std::string_view name, std::uint32_t size,
+ModelOutcome read_model(const ArchiveAccess& archive, const EntryIndex& index, std::string_view name, std::uint32_t size,
                         Problems& problems);
 
 // Which texture indices the model's skins, particle emitters and ribbons use.
 struct NoUsage {};
 using TextureUsage = std::variant<NoUsage, std::set<std::uint16_t>, std::string>;
-TextureUsage read_texture_usage(MpqArchive& archive, const EntryIndex& index, std::string_view name,
+TextureUsage read_texture_usage(const ArchiveAccess& archive, const EntryIndex& index, std::string_view name,
                                 std::uint32_t skin_count);
 
 // The bytes of `name` from `start`, `length` at most (fewer when the file ends
 // earlier), or "can't be read: {}".
-std::expected<std::vector<std::uint8_t>, std::string> read_file_range(MpqArchive& archive, std::string_view name,
+std::expected<std::vector<std::uint8_t>, std::string> read_file_range(const ArchiveAccess& archive, std::string_view name,
                                                                       std::uint64_t start, std::uint64_t length);
 
 // Passes when count <= limit and the array ends inside the model.

@@ -4,50 +4,13 @@
 #include "core/mpq/dbc.h"
 #include "core/mpq/entry_index.h"
 #include "mpq_fixtures.h"
+#include "mpq_writers.h"
 
 namespace tarnwick::core::mpq {
 namespace {
 
 using namespace tarnwick::mpq_test;
 using Bytes = std::vector<std::uint8_t>;
-
-void put32(Bytes& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-// A table writer: rows of u32 fields, texts placed in the string block.
-struct DbcWriter {
-  explicit DbcWriter(std::uint32_t field_count) : fields(field_count) {}
-  std::uint32_t fields;
-  std::vector<std::vector<std::uint32_t>> rows;
-  Bytes strings{0};
-
-  std::uint32_t text(std::string_view s) {
-    const auto at = static_cast<std::uint32_t>(strings.size());
-    strings.insert(strings.end(), s.begin(), s.end());
-    strings.push_back(0);
-    return at;
-  }
-  // A row whose `column` holds `name` and whose other fields are zero.
-  void text_row(std::uint32_t id, std::uint32_t column, std::string_view name) {
-    std::vector<std::uint32_t> row(fields, 0);
-    row[0] = id;
-    row[column] = name.empty() ? 0 : text(name);
-    rows.push_back(row);
-  }
-  Bytes bytes() const {
-    Bytes out{'W', 'D', 'B', 'C'};
-    put32(out, static_cast<std::uint32_t>(rows.size()));
-    put32(out, fields);
-    put32(out, fields * 4);
-    put32(out, static_cast<std::uint32_t>(strings.size()));
-    for (const auto& row : rows) {
-      for (auto v : row) put32(out, v);
-    }
-    out.insert(out.end(), strings.begin(), strings.end());
-    return out;
-  }
-};
 
 TEST(Dbc, ParseChecksTheHeader) {
   Bytes header{'W', 'D', 'B', 'C'};
