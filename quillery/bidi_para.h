@@ -3,6 +3,9 @@
 // runs over UTF-16; one index map per analysed text turns every position it
 // reports back into a byte offset of the line, so callers only ever see
 // byte offsets and one level per byte.
+#include <unicode/utf8.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -68,6 +71,17 @@ struct DecodedChar {
   char32_t c;
   std::size_t len;
 };
-DecodedChar decode_utf8(std::string_view text, std::size_t i);
+inline DecodedChar decode_utf8(std::string_view text, std::size_t i) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  const unsigned char b = s[i];
+  if (b < 0x80) return {b, 1};
+  // ICU's macro wants 32-bit indices; a window of four bytes is enough.
+  const std::int32_t len = static_cast<std::int32_t>(std::min<std::size_t>(text.size() - i, 4));
+  std::int32_t k = 0;
+  UChar32 c = 0;
+  U8_NEXT(s + i, k, len, c);
+  if (c < 0) return {U'\uFFFD', static_cast<std::size_t>(k)};
+  return {static_cast<char32_t>(c), static_cast<std::size_t>(k)};
+}
 
 }  // namespace quillery

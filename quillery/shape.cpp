@@ -66,6 +66,36 @@ void replace_ill_formed(std::string& s) {
   }
 }
 
+// Whether the bidirectional analysis could only give every byte level 0
+// in one paragraph (with the direction taken from the text, or left to
+// right): nothing right to left, no Arabic digits, no explicit embeddings,
+// overrides or isolates, and no paragraph separators.
+bool only_left_to_right(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto [c, len] = decode_utf8(s, i);
+    i += len;
+    switch (u_charDirection(static_cast<UChar32>(c))) {
+      case U_RIGHT_TO_LEFT:
+      case U_RIGHT_TO_LEFT_ARABIC:
+      case U_ARABIC_NUMBER:
+      case U_LEFT_TO_RIGHT_EMBEDDING:
+      case U_LEFT_TO_RIGHT_OVERRIDE:
+      case U_RIGHT_TO_LEFT_EMBEDDING:
+      case U_RIGHT_TO_LEFT_OVERRIDE:
+      case U_POP_DIRECTIONAL_FORMAT:
+      case U_LEFT_TO_RIGHT_ISOLATE:
+      case U_RIGHT_TO_LEFT_ISOLATE:
+      case U_FIRST_STRONG_ISOLATE:
+      case U_POP_DIRECTIONAL_ISOLATE:
+      case U_BLOCK_SEPARATOR:
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
 bool is_white_space(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0; }
 
 bool is_ascii_punct(char32_t c) {
@@ -234,15 +264,9 @@ void build_word(ShapeWord& word, FontSystem& font_system, std::string_view line,
   word.glyphs.clear();
   const bool span_rtl = (level & 1) != 0;
 
-  // One run when the word is plain printable ASCII under compatible
-  // attributes throughout.
+  // One run when the attributes are compatible throughout the word: the
+  // cut at grapheme boundaries below would find nowhere to cut.
   bool one_run = !text.empty();
-  for (unsigned char c : text) {
-    if (!(c == '\t' || (c >= 0x20 && c <= 0x7E))) {
-      one_run = false;
-      break;
-    }
-  }
   if (one_run) {
     const AttrsOwned& first = attrs_at(attrs_list, start);
     std::size_t covered = start;  // bytes before this are covered by spans seen so far
@@ -378,10 +402,11 @@ void build_shape_line(ShapeLine& line, FontSystem& font_system, std::string_view
   for (std::size_t i = line.spans.size(); i-- > 0;) spare.push_back(std::move(line.spans[i]));
   line.spans.clear();
 
-  // Bidirectional analysis, skipped for ASCII unless right-to-left is forced.
+  // Bidirectional analysis, skipped for ASCII and for text it would leave
+  // at level 0 throughout, unless right-to-left is forced.
   auto& paragraphs = scratch.paragraphs;
   auto& levels = scratch.levels;
-  const bool skipped = ascii && direction != ParagraphDirection::RightToLeft;
+  const bool skipped = direction != ParagraphDirection::RightToLeft && (ascii || only_left_to_right(text));
   if (skipped) {
     paragraphs.clear();
     levels.clear();

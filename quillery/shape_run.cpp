@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <climits>
@@ -201,12 +203,8 @@ void shape_with_font(FontSystem& font_system, std::vector<ShapeGlyph>& glyphs, c
 
 namespace {
 
-// How far a fallback walk went.
-struct WalkState {
-  bool ended = false;
-  std::size_t common_index = 0;
-  std::size_t other_index = 0;
-};
+using WalkState = ShapingScratch::WalkProgress;
+using WalkMemo = ShapingScratch::WalkMemo;
 
 WalkState state_of(const FallbackIter& walk) { return {walk.ended(), walk.common_index(), walk.other_index()}; }
 
@@ -260,6 +258,147 @@ void warn_no_font(std::string_view text) {
   TLOG_WARN(kShape, "No font is available to shape '{}': the text is left without glyphs", text);
 }
 
+// The memo of the walk for a ranking and script list, found or started
+// (in the storage of the least recently used when the list is full).
+WalkMemo& walk_memo(ShapingScratch& scratch, const FaceMatches& matches, std::span<const Script> scripts) {
+  auto& memos = scratch.walks;
+  const std::uint64_t now = ++scratch.walk_clock;
+  auto is_for = [&](const WalkMemo& m) {
+    return m.matches.get() == matches.get() && std::ranges::equal(m.scripts, scripts);
+  };
+  std::size_t at = scratch.last_walk;
+  if (at >= memos.size() || !is_for(memos[at])) {
+    at = 0;
+    while (at < memos.size() && !is_for(memos[at])) ++at;
+    if (at == memos.size()) {
+      if (memos.size() < ShapingScratch::kWalkMemos) {
+        memos.emplace_back();
+      } else {
+        at = static_cast<std::size_t>(
+            std::min_element(memos.begin(), memos.end(),
+                             [](const WalkMemo& x, const WalkMemo& y) { return x.last_use < y.last_use; }) -
+            memos.begin());
+      }
+      WalkMemo& m = memos[at];
+      m.matches = matches;
+      m.scripts.assign(scripts.begin(), scripts.end());
+      m.fonts.clear();
+      m.progress.clear();
+      m.ended = false;
+      m.end_progress = {};
+    }
+  }
+  scratch.last_walk = at;
+  memos[at].last_use = now;
+  return memos[at];
+}
+
+// One run's view of its walk: font number k comes from the memo, and the
+// walk is taken further only when the memo doesn't reach that far yet (a
+// fresh walk yields the fonts already kept again, then the next ones).
+struct RunWalk {
+  FontSystem& fs;
+  WalkMemo& memo;
+  const FaceMatches& matches;
+  const Attrs& attrs;
+  std::span<const Script> scripts;
+  std::string_view text;
+
+  // nullptr once the walk has ended before font k.
+  const Font* font(std::size_t k) {
+    if (k < memo.fonts.size()) return memo.fonts[k].get();
+    if (memo.ended) return nullptr;
+    FallbackIter walk = prepare_fallback(fs, matches, attrs.family, scripts, text, attrs.weight, attrs);
+    for (std::size_t i = 0; i < memo.fonts.size(); ++i) walk.next();
+    while (memo.fonts.size() <= k) {
+      SharedFont next = walk.next();
+      if (!next) {
+        memo.ended = true;
+        memo.end_progress = state_of(walk);
+        return nullptr;
+      }
+      memo.fonts.push_back(std::move(next));
+      memo.progress.push_back(state_of(walk));
+    }
+    return memo.fonts[k].get();
+  }
+};
+
+// Scripts whose text the shaper never gathers into syllables.
+bool shaped_per_character(Script s) {
+  static constexpr Script kScripts[] = {
+      Script::Han,    Script::Hiragana, Script::Katakana, script_from_icu(USCRIPT_BOPOMOFO), script_from_icu(USCRIPT_YI),
+      Script::Arabic, Script::Hebrew,   Script::Cyrillic, Script::Greek, script_from_icu(USCRIPT_ARMENIAN),
+      script_from_icu(USCRIPT_GEORGIAN), script_from_icu(USCRIPT_ETHIOPIC)};
+  return std::find(std::begin(kScripts), std::end(kScripts), s) != std::end(kScripts);
+}
+
+// Whether a font lacking `c` can only give it as one glyph 0 of its own: a
+// letter, digit or punctuation mark (no dash) of such a script or of none,
+// that neither joins the character before it into one cluster, nor is
+// invisible, nor is mirrored in right-to-left text.
+bool plain_character(char32_t c, Script s) {
+  if (s != Script::Common && !shaped_per_character(s)) return false;
+  const auto cp = static_cast<UChar32>(c);
+  switch (u_charType(cp)) {
+    case U_UPPERCASE_LETTER:
+    case U_LOWERCASE_LETTER:
+    case U_TITLECASE_LETTER:
+    case U_MODIFIER_LETTER:
+    case U_OTHER_LETTER:
+    case U_DECIMAL_DIGIT_NUMBER:
+    case U_CONNECTOR_PUNCTUATION:
+    case U_START_PUNCTUATION:
+    case U_END_PUNCTUATION:
+    case U_INITIAL_PUNCTUATION:
+    case U_FINAL_PUNCTUATION:
+    case U_OTHER_PUNCTUATION:
+      break;
+    default:
+      return false;
+  }
+  return !u_hasBinaryProperty(cp, UCHAR_GRAPHEME_EXTEND) && !u_hasBinaryProperty(cp, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) &&
+         !u_isMirrored(cp);
+}
+
+// The script of `c` and whether it is plain, through the scratch's table.
+const ShapingScratch::CharClass& char_class(ShapingScratch& scratch, char32_t c) {
+  ShapingScratch::CharClass& e = scratch.char_classes[c & 0xFF];
+  if (e.c != c) {
+    e.c = c;
+    e.script = script_of(c);
+    e.plain = plain_character(c, e.script);
+    e.lacking_font = nullptr;
+  }
+  return e;
+}
+
+// Whether `font` has no glyph for any character of `text` nor for any
+// character of their canonical decompositions.
+bool font_lacks_all(ShapingScratch& scratch, const Font& font, std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto [c, len] = decode_utf8(text, i);
+    i += len;
+    ShapingScratch::CharClass& e = scratch.char_classes[c & 0xFF];
+    if (e.c == c && e.lacking_font == &font) continue;
+    if (nominal_glyph(font, c) != 0) return false;
+    const auto cp = static_cast<UChar32>(c);
+    if (u_getIntPropertyValue(cp, UCHAR_DECOMPOSITION_TYPE) == U_DT_CANONICAL) {
+      UErrorCode err = U_ZERO_ERROR;
+      const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(err);
+      icu::UnicodeString parts;
+      if (U_FAILURE(err) || !nfd->getDecomposition(cp, parts)) return false;
+      for (std::int32_t k = 0; k < parts.length();) {
+        const UChar32 part = parts.char32At(k);
+        k += U16_LENGTH(part);
+        if (nominal_glyph(font, static_cast<char32_t>(part)) != 0) return false;
+      }
+    }
+    if (e.c == c) e.lacking_font = &font;
+  }
+  return true;
+}
+
 void shape_run_advanced(std::vector<ShapeGlyph>& glyphs, FontSystem& fs, std::string_view line,
                         const AttrsList& attrs_list, std::size_t start, std::size_t end, bool span_rtl) {
   ShapingScratch& scratch = fs.shaping_scratch();
@@ -272,11 +411,15 @@ void shape_run_advanced(std::vector<ShapeGlyph>& glyphs, FontSystem& fs, std::st
       ascii = false;
       break;
     }
+  // Whether every character is plain (see `plain_character`).
+  bool plain = !ascii;
   if (!ascii) {
     for (std::size_t i = 0; i < text.size();) {
       const auto [c, len] = decode_utf8(text, i);
       i += len;
-      const Script s = script_of(c);
+      const ShapingScratch::CharClass& cc = char_class(scratch, c);
+      plain = plain && cc.plain;
+      const Script s = cc.script;
       if (s == Script::Common || s == Script::Inherited || s == Script::Unknown || s == Script::Latin) continue;
       if (std::find(scripts.begin(), scripts.end(), s) == scripts.end()) scripts.push_back(s);
     }
@@ -285,28 +428,10 @@ void shape_run_advanced(std::vector<ShapeGlyph>& glyphs, FontSystem& fs, std::st
     TLOG_TRACE(kShape, "      Run [{}]: '{}'", fmt::join(scripts, ", "), text);
   }
 
-  // The first font of the walk; a run with the same ranked faces and scripts
-  // as the last one starts from the font that walk found.
   const Attrs attrs = attrs_list.get_span(start);
   const FaceMatches matches = fs.get_font_matches(attrs);
-  auto& memo = scratch.first_font;
-  std::optional<FallbackIter> walk;
-  SharedFont font;
-  WalkState state;
-  if (memo.font && memo.matches.get() == matches.get() && memo.scripts == scripts) {
-    font = memo.font;
-    state = {memo.ended, memo.common_index, memo.other_index};
-  } else {
-    walk.emplace(prepare_fallback(fs, matches, attrs.family, scripts, text, attrs.weight, attrs));
-    font = walk->next();
-    state = state_of(*walk);
-    memo.font = font;
-    memo.matches = matches;
-    memo.scripts = scripts;
-    memo.ended = state.ended;
-    memo.common_index = state.common_index;
-    memo.other_index = state.other_index;
-  }
+  RunWalk walk{fs, walk_memo(scratch, matches, scripts), matches, attrs, scripts, text};
+  const Font* font = walk.font(0);
   if (!font) {
     warn_no_font(text);
     scratch.run_scripts = std::move(scripts);
@@ -314,31 +439,60 @@ void shape_run_advanced(std::vector<ShapeGlyph>& glyphs, FontSystem& fs, std::st
   }
   const std::size_t first = glyphs.size();
   std::vector<std::size_t>& missing = scratch.missing;
-  shape_with_font(fs, glyphs, *font, line, attrs_list, start, end, span_rtl, missing);
-  if (!missing.empty()) {
-    if (!walk) {
-      walk.emplace(prepare_fallback(fs, matches, attrs.family, scripts, text, attrs.weight, attrs));
-      walk->next();  // the first font again
+  // The index of the last font the run took; none past the end of the walk.
+  std::optional<std::size_t> last = 0;
+
+  // A run of plain characters of some script that the first font lacks
+  // altogether would come out of it as glyph 0 for every character, all
+  // replaced by the second font's clusters when that font has them all:
+  // shaping with the second font alone gives the same glyphs. Anything less
+  // takes the whole walk below.
+  bool shaped = false;
+  if (plain && !scripts.empty()) {
+    const Font* second = walk.font(1);
+    if (second && font_lacks_all(scratch, *font, text)) {
+      shape_with_font(fs, glyphs, *second, line, attrs_list, start, end, span_rtl, missing);
+      if (missing.empty()) {
+        if (scratch.trace_shape) {
+          TLOG_TRACE(kShape, "Evaluating fallback with font '{}'", face_name(fs, second->id()));
+        }
+        shaped = true;
+        last = 1;
+      } else {
+        glyphs.resize(first);
+      }
     }
-    std::vector<ShapeGlyph> fallback = std::move(scratch.fallback_glyphs);
-    std::vector<std::size_t> fallback_missing = std::move(scratch.fallback_missing);
-    while (!missing.empty()) {
-      SharedFont next = walk->next();
-      if (!next) break;
-      if (scratch.trace_shape) {
-        TLOG_TRACE(kShape, "Evaluating fallback with font '{}'", face_name(fs, next->id()));
+  }
+
+  if (!shaped) {
+    shape_with_font(fs, glyphs, *font, line, attrs_list, start, end, span_rtl, missing);
+    if (!missing.empty()) {
+      std::vector<ShapeGlyph> fallback = std::move(scratch.fallback_glyphs);
+      std::vector<std::size_t> fallback_missing = std::move(scratch.fallback_missing);
+      for (std::size_t k = 1; !missing.empty(); ++k) {
+        const Font* next = walk.font(k);
+        if (!next) {
+          last.reset();
+          break;
+        }
+        last = k;
+        if (scratch.trace_shape) {
+          TLOG_TRACE(kShape, "Evaluating fallback with font '{}'", face_name(fs, next->id()));
+        }
+        fallback.clear();
+        shape_with_font(fs, fallback, *next, line, attrs_list, start, end, span_rtl, fallback_missing);
+        merge_fallback(glyphs, first, fallback, missing, fallback_missing);
       }
       fallback.clear();
-      shape_with_font(fs, fallback, *next, line, attrs_list, start, end, span_rtl, fallback_missing);
-      merge_fallback(glyphs, first, fallback, missing, fallback_missing);
+      fallback_missing.clear();
+      scratch.fallback_glyphs = std::move(fallback);
+      scratch.fallback_missing = std::move(fallback_missing);
     }
-    fallback.clear();
-    fallback_missing.clear();
-    scratch.fallback_glyphs = std::move(fallback);
-    scratch.fallback_missing = std::move(fallback_missing);
-    state = state_of(*walk);
   }
-  if (scratch.debug_fallback) log_fallback_outcome(state, fs, *matches, scripts, text);
+  if (scratch.debug_fallback) {
+    const WalkState state = last ? walk.memo.progress[*last] : walk.memo.end_progress;
+    log_fallback_outcome(state, fs, *matches, scripts, text);
+  }
   scratch.run_scripts = std::move(scripts);
 }
 

@@ -24,7 +24,10 @@ ShapingScratch::ShapingScratch(ShapingScratch&& other) noexcept
       fallback_glyphs(std::move(other.fallback_glyphs)),
       pair_glyphs(std::move(other.pair_glyphs)),
       features(std::move(other.features)),
-      first_font(std::move(other.first_font)),
+      walks(std::move(other.walks)),
+      last_walk(other.last_walk),
+      walk_clock(other.walk_clock),
+      char_classes(other.char_classes),
       trace_shape(other.trace_shape),
       debug_fallback(other.debug_fallback),
       spare_spans(std::move(other.spare_spans)),
@@ -56,7 +59,10 @@ ShapingScratch& ShapingScratch::operator=(ShapingScratch&& other) noexcept {
     fallback_glyphs = std::move(other.fallback_glyphs);
     pair_glyphs = std::move(other.pair_glyphs);
     features = std::move(other.features);
-    first_font = std::move(other.first_font);
+    walks = std::move(other.walks);
+    last_walk = other.last_walk;
+    walk_clock = other.walk_clock;
+    char_classes = other.char_classes;
     trace_shape = other.trace_shape;
     debug_fallback = other.debug_fallback;
     spare_spans = std::move(other.spare_spans);
