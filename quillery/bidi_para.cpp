@@ -13,6 +13,17 @@
 
 namespace quillery {
 
+DecodedChar decode_utf8_slow(std::string_view text, std::size_t i) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  // ICU's macro wants 32-bit indices; a window of four bytes is enough.
+  const std::int32_t len = static_cast<std::int32_t>(std::min<std::size_t>(text.size() - i, 4));
+  std::int32_t k = 0;
+  UChar32 c = 0;
+  U8_NEXT(s + i, k, len, c);
+  if (c < 0) return {U'\uFFFD', static_cast<std::size_t>(k)};
+  return {static_cast<char32_t>(c), static_cast<std::size_t>(k)};
+}
+
 BidiClass bidi_class(char32_t c) {
   switch (u_charDirection(static_cast<UChar32>(c))) {
     case U_LEFT_TO_RIGHT: return BidiClass::L;

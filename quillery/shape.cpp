@@ -96,7 +96,10 @@ bool only_left_to_right(std::string_view s) {
   return true;
 }
 
-bool is_white_space(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0; }
+bool is_white_space(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
+}
 
 bool is_ascii_punct(char32_t c) {
   return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
@@ -281,7 +284,8 @@ void build_word(ShapeWord& word, FontSystem& font_system, std::string_view line,
         break;
       }
     }
-    if (one_run && (gap || covered < end) && !compatible_owned(attrs_list.defaults_owned(), first)) one_run = false;
+    const AttrsOwned& defaults = attrs_list.defaults_owned();
+    if (one_run && (gap || covered < end) && &defaults != &first && !compatible_owned(defaults, first)) one_run = false;
   }
   if (one_run) {
     shape_run(shaping, word.glyphs, font_system, line, attrs_list, start, end, span_rtl);
@@ -331,11 +335,10 @@ void build_span(ShapeSpan& span, FontSystem& font_system, std::string_view line,
   }
   span.words.clear();
 
-  auto add_word = [&](std::size_t a, std::size_t b, bool blank) {
-    ShapeWord w = take_word(spare);
-    build_word(w, font_system, line, attrs_list, a, b, level, blank, shaping);
-    span.words.push_back(std::move(w));
-  };
+  // First the words (line-break opportunities, each blank at the end of a
+  // segment a word of its own), then their shaping, each in one go.
+  auto& cuts = scratch.word_cuts;
+  cuts.clear();
   auto add_segment = [&](std::size_t a, std::size_t b) {  // offsets into the line
     std::size_t w = b;
     while (w > a) {
@@ -343,10 +346,10 @@ void build_span(ShapeSpan& span, FontSystem& font_system, std::string_view line,
       if (p < a || !is_white_space(decode_utf8(line, p).c)) break;
       w = p;
     }
-    if (a < w) add_word(a, w, false);
+    if (a < w) cuts.push_back({a, w, false});
     for (std::size_t i = w; i < b;) {
       const std::size_t len = decode_utf8(line, i).len;
-      add_word(i, i + len, true);
+      cuts.push_back({i, i + len, true});
       i += len;
     }
   };
@@ -357,10 +360,11 @@ void build_span(ShapeSpan& span, FontSystem& font_system, std::string_view line,
     std::size_t seg = 0;
     for (std::size_t b = breaks.next(); b != BreakIter::npos; b = breaks.next()) {
       b = std::min(b, text.size());
-      if (b < text.size()) {
-        const std::size_t p = prev_boundary(text, b);
-        const char32_t pc = decode_utf8(text, p).c;
-        const char32_t nc = decode_utf8(text, b).c;
+      if (b < text.size() && b > 0) {
+        // Both sides ASCII: a character before `b` is ASCII exactly when
+        // its last byte is.
+        const auto pc = static_cast<unsigned char>(text[b - 1]);
+        const auto nc = static_cast<unsigned char>(text[b]);
         if (is_ascii_punct(pc) && is_ascii_punct(nc)) {
           const char pair[2] = {static_cast<char>(pc), static_cast<char>(nc)};
           if (!punctuation_break_stands(font_system, attrs_list, start + b, pair)) continue;
@@ -370,6 +374,13 @@ void build_span(ShapeSpan& span, FontSystem& font_system, std::string_view line,
       seg = b;
     }
     if (seg < text.size()) add_segment(start + seg, end);
+  }
+
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    const ShapingScratch::WordCut cut = scratch.word_cuts[i];  // building a word may use the scratch
+    ShapeWord w = take_word(spare);
+    build_word(w, font_system, line, attrs_list, cut.start, cut.end, level, cut.blank, shaping);
+    span.words.push_back(std::move(w));
   }
 
   if (line_rtl) {

@@ -158,28 +158,43 @@ void shape_with_font(FontSystem& font_system, std::vector<ShapeGlyph>& glyphs, c
 
   const FontMetrics& m = font.metrics();
   const float u = static_cast<float>(m.units_per_em);
-  const float ascent = m.ascent / u;
-  const float descent = -m.descent / u;
+  // The fields every glyph of the run shares, with the attributes too when
+  // one span, or the defaults, cover the whole run.
+  ShapeGlyph shared;
+  shared.end = end;
+  shared.ascent = m.ascent / u;
+  shared.descent = -m.descent / u;
+  shared.font_id = font.id();
+  const AttrsOwned* run_attrs = nullptr;
+  if (attrs_list.spans().empty()) {
+    run_attrs = &attrs_list.defaults_owned();
+  } else if (const auto span = attrs_list.spans().get_key_value(start); span && span->first.end >= end) {
+    run_attrs = span->second;
+  }
+  float spacing = 0.0F;
+  if (run_attrs) {
+    copy_attrs(shared, *run_attrs, font);
+    spacing = letter_spacing(*run_attrs);
+  }
   const std::size_t first = glyphs.size();
   glyphs.reserve(first + count);
   for (unsigned i = 0; i < count; ++i) {
     if (info[i].codepoint >= 65536) fatal("failed to cast glyph ID");
     const std::size_t b = start + info[i].cluster;
     if (info[i].codepoint == 0) missing.push_back(b);
-    const AttrsOwned& attrs = attrs_at(attrs_list, b);
-    ShapeGlyph g;
+    ShapeGlyph& g = glyphs.emplace_back(shared);
+    float glyph_spacing = spacing;
+    if (!run_attrs) {
+      const AttrsOwned& attrs = attrs_at(attrs_list, b);
+      copy_attrs(g, attrs, font);
+      glyph_spacing = letter_spacing(attrs);
+    }
     g.start = b;
-    g.end = end;
-    g.x_advance = static_cast<float>(pos[i].x_advance) / u + letter_spacing(attrs);
+    g.x_advance = static_cast<float>(pos[i].x_advance) / u + glyph_spacing;
     g.y_advance = static_cast<float>(pos[i].y_advance) / u;
     g.x_offset = static_cast<float>(pos[i].x_offset) / u;
     g.y_offset = static_cast<float>(pos[i].y_offset) / u;
-    g.ascent = ascent;
-    g.descent = descent;
-    g.font_id = font.id();
     g.glyph_id = static_cast<std::uint16_t>(info[i].codepoint);
-    copy_attrs(g, attrs, font);
-    glyphs.push_back(g);
   }
 
   // Cluster ends: each glyph ends where the next cluster (in logical order)
@@ -258,18 +273,25 @@ void warn_no_font(std::string_view text) {
   TLOG_WARN(kShape, "No font is available to shape '{}': the text is left without glyphs", text);
 }
 
-// The memo of the walk for a ranking and script list, found or started
-// (in the storage of the least recently used when the list is full).
-WalkMemo& walk_memo(ShapingScratch& scratch, const FaceMatches& matches, std::span<const Script> scripts) {
+bool same_request(const WalkMemo& m, const AttrsOwned& a) {
+  return m.family == a.family && m.weight == a.weight && m.style == a.style && m.stretch == a.stretch;
+}
+
+// The memo of the walk for the attributes' family, weight, style and
+// stretch and a script list: the last run's when it has the same ones, else
+// found by ranking, else started (in the storage of the least recently used
+// when the list is full).
+WalkMemo& walk_memo(FontSystem& fs, ShapingScratch& scratch, const AttrsOwned& attrs, std::span<const Script> scripts) {
   auto& memos = scratch.walks;
   const std::uint64_t now = ++scratch.walk_clock;
-  auto is_for = [&](const WalkMemo& m) {
-    return m.matches.get() == matches.get() && std::ranges::equal(m.scripts, scripts);
-  };
   std::size_t at = scratch.last_walk;
-  if (at >= memos.size() || !is_for(memos[at])) {
+  if (at >= memos.size() || !same_request(memos[at], attrs) || !std::ranges::equal(memos[at].scripts, scripts)) {
+    const FaceMatches matches = fs.get_font_matches(as_attrs(attrs));
     at = 0;
-    while (at < memos.size() && !is_for(memos[at])) ++at;
+    while (at < memos.size() &&
+           (memos[at].matches.get() != matches.get() || !std::ranges::equal(memos[at].scripts, scripts))) {
+      ++at;
+    }
     if (at == memos.size()) {
       if (memos.size() < ShapingScratch::kWalkMemos) {
         memos.emplace_back();
@@ -281,6 +303,10 @@ WalkMemo& walk_memo(ShapingScratch& scratch, const FaceMatches& matches, std::sp
       }
       WalkMemo& m = memos[at];
       m.matches = matches;
+      m.family = attrs.family;
+      m.weight = attrs.weight;
+      m.style = attrs.style;
+      m.stretch = attrs.stretch;
       m.scripts.assign(scripts.begin(), scripts.end());
       m.fonts.clear();
       m.progress.clear();
@@ -299,8 +325,7 @@ WalkMemo& walk_memo(ShapingScratch& scratch, const FaceMatches& matches, std::sp
 struct RunWalk {
   FontSystem& fs;
   WalkMemo& memo;
-  const FaceMatches& matches;
-  const Attrs& attrs;
+  const AttrsOwned& attrs;
   std::span<const Script> scripts;
   std::string_view text;
 
@@ -308,7 +333,8 @@ struct RunWalk {
   const Font* font(std::size_t k) {
     if (k < memo.fonts.size()) return memo.fonts[k].get();
     if (memo.ended) return nullptr;
-    FallbackIter walk = prepare_fallback(fs, matches, attrs.family, scripts, text, attrs.weight, attrs);
+    const Attrs a = as_attrs(attrs);
+    FallbackIter walk = prepare_fallback(fs, memo.matches, a.family, scripts, text, a.weight, a);
     for (std::size_t i = 0; i < memo.fonts.size(); ++i) walk.next();
     while (memo.fonts.size() <= k) {
       SharedFont next = walk.next();
@@ -428,9 +454,8 @@ void shape_run_advanced(std::vector<ShapeGlyph>& glyphs, FontSystem& fs, std::st
     TLOG_TRACE(kShape, "      Run [{}]: '{}'", fmt::join(scripts, ", "), text);
   }
 
-  const Attrs attrs = attrs_list.get_span(start);
-  const FaceMatches matches = fs.get_font_matches(attrs);
-  RunWalk walk{fs, walk_memo(scratch, matches, scripts), matches, attrs, scripts, text};
+  const AttrsOwned& attrs = attrs_at(attrs_list, start);
+  RunWalk walk{fs, walk_memo(fs, scratch, attrs, scripts), attrs, scripts, text};
   const Font* font = walk.font(0);
   if (!font) {
     warn_no_font(text);
@@ -491,7 +516,7 @@ void shape_run_advanced(std::vector<ShapeGlyph>& glyphs, FontSystem& fs, std::st
   }
   if (scratch.debug_fallback) {
     const WalkState state = last ? walk.memo.progress[*last] : walk.memo.end_progress;
-    log_fallback_outcome(state, fs, *matches, scripts, text);
+    log_fallback_outcome(state, fs, *walk.memo.matches, scripts, text);
   }
   scratch.run_scripts = std::move(scripts);
 }

@@ -32,6 +32,7 @@ ShapingScratch::ShapingScratch(ShapingScratch&& other) noexcept
       debug_fallback(other.debug_fallback),
       spare_spans(std::move(other.spare_spans)),
       spare_words(std::move(other.spare_words)),
+      word_cuts(std::move(other.word_cuts)),
       sanitized_text(std::move(other.sanitized_text)),
       bidi(std::move(other.bidi)),
       paragraphs(std::move(other.paragraphs)),
@@ -67,6 +68,7 @@ ShapingScratch& ShapingScratch::operator=(ShapingScratch&& other) noexcept {
     debug_fallback = other.debug_fallback;
     spare_spans = std::move(other.spare_spans);
     spare_words = std::move(other.spare_words);
+    word_cuts = std::move(other.word_cuts);
     sanitized_text = std::move(other.sanitized_text);
     bidi = std::move(other.bidi);
     paragraphs = std::move(other.paragraphs);

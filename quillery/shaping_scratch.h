@@ -23,6 +23,8 @@
 
 namespace quillery {
 
+struct FaceMatch;
+
 // A shape plan with the key it was made for: the face, its variation
 // coordinates, the direction, script and features (no language is ever set).
 struct ShapePlanEntry {
@@ -67,7 +69,12 @@ struct ShapingScratch {
   };
   struct WalkMemo {
     std::uint64_t last_use = 0;
-    std::shared_ptr<const void> matches;
+    std::shared_ptr<const std::vector<FaceMatch>> matches;
+    // The request it was ranked for (the ranking's cache key).
+    FamilyOwned family;
+    Weight weight;
+    Style style = Style::Normal;
+    Stretch stretch = Stretch::Normal;
     std::vector<Script> scripts;
     std::vector<SharedFont> fonts;       // in the walk's order
     std::vector<WalkProgress> progress;  // how far the walk went for each font
@@ -96,6 +103,12 @@ struct ShapingScratch {
   // its paragraphs and byte levels, and the segmentation iterators.
   std::vector<ShapeSpan> spare_spans;
   std::vector<ShapeWord> spare_words;
+  struct WordCut {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool blank = false;
+  };
+  std::vector<WordCut> word_cuts;  // the words of the span being shaped
   std::string sanitized_text;  // a line whose ill-formed bytes became '?'
   BidiAnalyzer bidi;
   std::vector<BidiParagraph> paragraphs;

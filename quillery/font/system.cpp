@@ -100,6 +100,7 @@ FontSystem::FontSystem(Database db, Options options)
 Database& FontSystem::db_mut() {
   font_matches_cache_.clear();
   last_matches_.reset();
+  shaping_scratch_.walks.clear();
   monospace_font_matches_cache_.clear();
   return db_;
 }
