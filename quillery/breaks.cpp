@@ -113,7 +113,8 @@ std::size_t BreakIter::next() {
     done_ = true;
     return npos;
   }
-  status_ = ubrk_getRuleStatus(it_);
+  // Line breaks ask for the rule status only when `mandatory` wants it.
+  status_ = kind_ == BreakKind::Line ? kStatusUnread : ubrk_getRuleStatus(it_);
   const auto off = on_utf16_ ? std::size_t{utf16_to_byte_[static_cast<std::size_t>(b)]} : static_cast<std::size_t>(b);
   if (off >= len_) {
     done_ = true;
@@ -123,7 +124,10 @@ std::size_t BreakIter::next() {
   return off;
 }
 
-bool BreakIter::mandatory() const { return status_ >= UBRK_LINE_HARD && status_ < UBRK_LINE_HARD_LIMIT; }
+bool BreakIter::mandatory() const {
+  const int status = status_ == kStatusUnread ? ubrk_getRuleStatus(it_) : status_;
+  return status >= UBRK_LINE_HARD && status < UBRK_LINE_HARD_LIMIT;
+}
 
 bool BreakIter::word_like() const { return status_ >= UBRK_WORD_NONE_LIMIT; }
 

@@ -63,6 +63,7 @@ class BreakIter {
   std::size_t len_ = 0;
   bool done_ = true;
   bool huge_ = false;
+  static constexpr int kStatusUnread = -1;  // the iterator's own, not asked yet
   int status_ = 0;
 };
 

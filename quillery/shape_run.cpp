@@ -105,7 +105,7 @@ void shape_with_font(FontSystem& font_system, std::vector<ShapeGlyph>& glyphs, c
   // as blanks (same byte length, so clusters map back unchanged).
   const std::string_view text = line.substr(start, end - start);
   hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
-  {
+  if (text.find('\t') != std::string_view::npos) {
     unsigned len = 0;
     hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &len);
     for (unsigned i = 0; i < len; ++i)
@@ -278,41 +278,38 @@ bool same_request(const WalkMemo& m, const AttrsOwned& a) {
 }
 
 // The memo of the walk for the attributes' family, weight, style and
-// stretch and a script list: the last run's when it has the same ones, else
-// found by ranking, else started (in the storage of the least recently used
-// when the list is full).
+// stretch (the ranking's key) and a script list: the last run's when it has
+// the same ones, else another that has, else a new one over the ranking (in
+// the storage of the least recently used when the list is full).
 WalkMemo& walk_memo(FontSystem& fs, ShapingScratch& scratch, const AttrsOwned& attrs, std::span<const Script> scripts) {
   auto& memos = scratch.walks;
   const std::uint64_t now = ++scratch.walk_clock;
+  auto is_for = [&](const WalkMemo& m) { return same_request(m, attrs) && std::ranges::equal(m.scripts, scripts); };
   std::size_t at = scratch.last_walk;
-  if (at >= memos.size() || !same_request(memos[at], attrs) || !std::ranges::equal(memos[at].scripts, scripts)) {
-    const FaceMatches matches = fs.get_font_matches(as_attrs(attrs));
+  if (at >= memos.size() || !is_for(memos[at])) {
     at = 0;
-    while (at < memos.size() &&
-           (memos[at].matches.get() != matches.get() || !std::ranges::equal(memos[at].scripts, scripts))) {
-      ++at;
+    while (at < memos.size() && !is_for(memos[at])) ++at;
+  }
+  if (at == memos.size()) {
+    if (memos.size() < ShapingScratch::kWalkMemos) {
+      memos.emplace_back();
+    } else {
+      at = static_cast<std::size_t>(
+          std::min_element(memos.begin(), memos.end(),
+                           [](const WalkMemo& x, const WalkMemo& y) { return x.last_use < y.last_use; }) -
+          memos.begin());
     }
-    if (at == memos.size()) {
-      if (memos.size() < ShapingScratch::kWalkMemos) {
-        memos.emplace_back();
-      } else {
-        at = static_cast<std::size_t>(
-            std::min_element(memos.begin(), memos.end(),
-                             [](const WalkMemo& x, const WalkMemo& y) { return x.last_use < y.last_use; }) -
-            memos.begin());
-      }
-      WalkMemo& m = memos[at];
-      m.matches = matches;
-      m.family = attrs.family;
-      m.weight = attrs.weight;
-      m.style = attrs.style;
-      m.stretch = attrs.stretch;
-      m.scripts.assign(scripts.begin(), scripts.end());
-      m.fonts.clear();
-      m.progress.clear();
-      m.ended = false;
-      m.end_progress = {};
-    }
+    WalkMemo& m = memos[at];
+    m.matches = fs.get_font_matches(as_attrs(attrs));
+    m.family = attrs.family;
+    m.weight = attrs.weight;
+    m.style = attrs.style;
+    m.stretch = attrs.stretch;
+    m.scripts.assign(scripts.begin(), scripts.end());
+    m.fonts.clear();
+    m.progress.clear();
+    m.ended = false;
+    m.end_progress = {};
   }
   scratch.last_walk = at;
   memos[at].last_use = now;
@@ -330,8 +327,9 @@ struct RunWalk {
   std::string_view text;
 
   // nullptr once the walk has ended before font k.
-  const Font* font(std::size_t k) {
-    if (k < memo.fonts.size()) return memo.fonts[k].get();
+  const Font* font(std::size_t k) { return k < memo.fonts.size() ? memo.fonts[k].get() : walk_to(k); }
+
+  const Font* walk_to(std::size_t k) {
     if (memo.ended) return nullptr;
     const Attrs a = as_attrs(attrs);
     FallbackIter walk = prepare_fallback(fs, memo.matches, a.family, scripts, text, a.weight, a);
@@ -437,14 +435,20 @@ void shape_run_advanced(std::vector<ShapeGlyph>& glyphs, FontSystem& fs, std::st
       ascii = false;
       break;
     }
-  // Whether every character is plain (see `plain_character`).
+  // Whether every character is plain (see `plain_character`), and the font
+  // every one of them is already known to be lacking from, if any.
   bool plain = !ascii;
+  const void* known_lacking = nullptr;
   if (!ascii) {
+    bool first_char = true;
     for (std::size_t i = 0; i < text.size();) {
       const auto [c, len] = decode_utf8(text, i);
       i += len;
       const ShapingScratch::CharClass& cc = char_class(scratch, c);
       plain = plain && cc.plain;
+      if (first_char) known_lacking = cc.lacking_font;
+      else if (known_lacking != cc.lacking_font) known_lacking = nullptr;
+      first_char = false;
       const Script s = cc.script;
       if (s == Script::Common || s == Script::Inherited || s == Script::Unknown || s == Script::Latin) continue;
       if (std::find(scripts.begin(), scripts.end(), s) == scripts.end()) scripts.push_back(s);
@@ -475,7 +479,7 @@ void shape_run_advanced(std::vector<ShapeGlyph>& glyphs, FontSystem& fs, std::st
   bool shaped = false;
   if (plain && !scripts.empty()) {
     const Font* second = walk.font(1);
-    if (second && font_lacks_all(scratch, *font, text)) {
+    if (second && (known_lacking == font || font_lacks_all(scratch, *font, text))) {
       shape_with_font(fs, glyphs, *second, line, attrs_list, start, end, span_rtl, missing);
       if (missing.empty()) {
         if (scratch.trace_shape) {
