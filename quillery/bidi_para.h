@@ -3,6 +3,8 @@
 // runs over UTF-16; one index map per analysed text turns every position it
 // reports back into a byte offset of the line, so callers only ever see
 // byte offsets and one level per byte.
+#include <unicode/utf16.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -85,6 +87,22 @@ inline DecodedChar decode_utf8(std::string_view text, std::size_t i) {
     if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) return {c, 3};
   }
   return decode_utf8_slow(text, i);
+}
+
+// Appends `c` to a UTF-16 copy of a text, and the byte offset `at` of the
+// character to that copy's list of offsets, once per unit.
+inline void push_utf16(char32_t c, std::size_t at, std::vector<char16_t>& utf16,
+                       std::vector<std::uint32_t>& utf16_to_byte) {
+  const auto offset = static_cast<std::uint32_t>(at);
+  if (c <= 0xFFFF) {
+    utf16.push_back(static_cast<char16_t>(c));
+    utf16_to_byte.push_back(offset);
+  } else {
+    utf16.push_back(static_cast<char16_t>(U16_LEAD(c)));
+    utf16.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+    utf16_to_byte.push_back(offset);
+    utf16_to_byte.push_back(offset);
+  }
 }
 
 }  // namespace quillery

@@ -86,15 +86,7 @@ bool BreakIter::to_utf16(std::string_view text) {
     if (c >= 0x0E00 && u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_LINE_BREAK) == U_LB_COMPLEX_CONTEXT) {
       return false;
     }
-    if (c <= 0xFFFF) {
-      utf16_.push_back(static_cast<char16_t>(c));
-      utf16_to_byte_.push_back(static_cast<std::uint32_t>(i));
-    } else {
-      utf16_.push_back(static_cast<char16_t>(U16_LEAD(c)));
-      utf16_.push_back(static_cast<char16_t>(U16_TRAIL(c)));
-      utf16_to_byte_.push_back(static_cast<std::uint32_t>(i));
-      utf16_to_byte_.push_back(static_cast<std::uint32_t>(i));
-    }
+    push_utf16(c, i, utf16_, utf16_to_byte_);
     i += len;
   }
   utf16_to_byte_.push_back(static_cast<std::uint32_t>(text.size()));
