@@ -144,6 +144,7 @@ github-signed-in-cli = amb la sessió iniciada amb el teu compte de la CLI de Gi
 github-cli-missing = anònimes, perquè la CLI de GitHub no està instal·lada
 github-cli-failed = anònimes, perquè la CLI de GitHub no ha donat cap sessió: { $why }
 github-no-token = no ha mostrat cap token
+github-cli-no-answer = no ha respost en 30 segons
 github-no-address = { $url } no és cap adreça: { $error }
 github-too-many-redirects = { $url } ha redirigit més de { $count } vegades
 github-bad-redirect = { $from } ha redirigit a { $location }: { $error }

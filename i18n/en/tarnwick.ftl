@@ -145,6 +145,7 @@ github-signed-in-cli = signed in with your GitHub CLI login
 github-cli-missing = anonymous, as the GitHub CLI isn't installed
 github-cli-failed = anonymous, as the GitHub CLI gave no login: { $why }
 github-no-token = it printed no token
+github-cli-no-answer = it did not answer within 30 seconds
 github-no-address = { $url } is no address: { $error }
 github-too-many-redirects = { $url } redirected more than { $count } times
 github-bad-redirect = { $from } redirected to { $location }: { $error }

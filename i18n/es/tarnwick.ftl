@@ -144,6 +144,7 @@ github-signed-in-cli = con sesión iniciada con tu cuenta de la CLI de GitHub
 github-cli-missing = anónimas, porque la CLI de GitHub no está instalada
 github-cli-failed = anónimas, porque la CLI de GitHub no dio ninguna sesión: { $why }
 github-no-token = no mostró ningún token
+github-cli-no-answer = no respondió en 30 segundos
 github-no-address = { $url } no es una dirección: { $error }
 github-too-many-redirects = { $url } redirigió más de { $count } veces
 github-bad-redirect = { $from } redirigió a { $location }: { $error }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "tests/toolkit/render_support.h"
@@ -69,17 +70,14 @@ TEST(Demo, ShowsItsWidgetsInAWindowAndCountsClicks) {
   ASSERT_EQ(posix_spawn(&child.pid, demo.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
   const std::string window = wait_for_window("Toolkit demo: 0");
   ASSERT_FALSE(window.empty()) << "the demo's window did not appear";
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
   // What the window shows: the dark background, the tinted star and the
-  // primary button, the panel, the dialog.
+  // primary button, the panel, the dialog. The first frame may come well after
+  // the window appears on a loaded machine, so the picture is taken again
+  // until it shows the background or half a minute has passed.
   const auto shot = toolkit_tests::out_dir() / "demo-window.png";
-  ASSERT_EQ(std::system(("import -window " + window + " " + shot.string()).c_str()), 0);
-  auto image = lumenplate::load_image(tk::ImageHandle::from_path(shot));
-  ASSERT_TRUE(image);
-  EXPECT_EQ(image->width, 760U);
-  EXPECT_EQ(image->height, 420U);
   const tk::Theme theme = tk::Theme::dark();
+  std::optional<lumenplate::RgbaImage> image;
   const auto count = [&](tk::Color c) {
     const auto rgb = [](float v) { return static_cast<int>(std::lround(v * 255)); };
     int n = 0;
@@ -89,6 +87,16 @@ TEST(Demo, ShowsItsWidgetsInAWindowAndCountsClicks) {
     }
     return n;
   };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(std::system(("import -window " + window + " " + shot.string()).c_str()), 0);
+    auto loaded = lumenplate::load_image(tk::ImageHandle::from_path(shot));
+    ASSERT_TRUE(loaded);
+    image = std::move(*loaded);
+  } while (count(theme.palette().background) <= 760 * 420 / 4 && std::chrono::steady_clock::now() < deadline);
+  EXPECT_EQ(image->width, 760U);
+  EXPECT_EQ(image->height, 420U);
   EXPECT_GT(count(theme.palette().background), 760 * 420 / 4);
   EXPECT_GT(count(theme.palette().primary), 500) << "the star and the primary buttons";
 

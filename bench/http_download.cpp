@@ -1,0 +1,85 @@
+// Downloads a 200 MiB body from a loopback server into memory through the
+// HTTP layer and compares the time with `curl -s -o /dev/null` fetching the
+// same address in the same run. Target: ratio <= 1.2.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <httplib.h>
+
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "platform/byte_buffer.h"
+#include "src/net/http.h"
+
+using namespace tarnwick::net;
+
+namespace {
+
+constexpr std::size_t body_size = 200u << 20;
+
+struct Server {
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+  Server() {
+    static const std::string block(1 << 20, 'w');
+    server.Get("/body", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(body_size, "application/octet-stream",
+                               [](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 return sink.write(block.data(), std::min(length, block.size()));
+                               });
+    });
+    port = server.bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~Server() {
+    server.stop();
+    thread.join();
+  }
+  std::string url() const { return fmt::format("http://127.0.0.1:{}/body", port); }
+};
+
+Server& server() {
+  static Server s;
+  return s;
+}
+
+void BM_Ours(benchmark::State& state) {
+  auto client = *build_http_client(http_client_builder());
+  for (auto _ : state) {
+    auto response = http_get(client, {.url = server().url()});
+    platform::ByteBuffer buffer;
+    if (const auto n = response->content_length()) buffer.reserve(*n);
+    while (auto chunk = response->next_chunk()) {
+      if (!*chunk) break;
+      buffer.append((*chunk)->data(), (*chunk)->size());
+    }
+    if (buffer.size() != body_size) state.SkipWithError("short body");
+    benchmark::DoNotOptimize(buffer.data());
+  }
+}
+
+void BM_Curl(benchmark::State& state) {
+  const auto command = fmt::format("curl -s -o /dev/null {}", server().url());
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
+  }
+}
+
+BENCHMARK(BM_Curl)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Ours)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double ours = reporter.seconds["BM_Ours"];
+  const double curl = reporter.seconds["BM_Curl"];
+  if (ours > 0 && curl > 0) fmt::print("HTTP download, ours / curl: {:.2f} (target <= 1.2)\n", ours / curl);
+  return 0;
+}
