@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "core/clients/marker.h"
-
 namespace tarnwick::core::mods {
 namespace {
 
@@ -20,6 +18,13 @@ bool lists_path(const std::vector<FilePair>& files, std::string_view path) {
 bool is_release_path(const Release& release, std::string_view path) {
   if (lists_path(release.files, path)) return true;
   return std::ranges::any_of(release.languages, [&](const auto& entry) { return lists_path(entry.second, path); });
+}
+
+// Only a to z, 0 to 9 and "-": the id names the mod's marker files.
+bool is_safe_id(std::string_view id) {
+  return !id.empty() && std::ranges::all_of(id, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+  });
 }
 
 }  // namespace
@@ -66,7 +71,7 @@ bool keep_mod(Mod& mod) {
     if (keep_release(release)) kept.push_back(std::move(release));
   }
   mod.releases = std::move(kept);
-  if (!is_safe_mod_id(mod.id)) return false;
+  if (!is_safe_id(mod.id)) return false;
   if (!all_safe(mod.settings) || !all_safe(mod.writes) || !all_safe(mod.requires_) || !all_safe(mod.excludes) ||
       !all_safe(mod.conflicts)) {
     return false;
