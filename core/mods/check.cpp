@@ -77,9 +77,12 @@ FileComparison compare_release_files(const fs::path& client, const std::vector<s
 
 std::optional<Status> check_mod_files(const fs::path& client, const Mod& mod, const std::vector<Mod>& alternatives,
                                       CheckOptions& options) {
-  if (!is_mod_present(client, mod, alternatives)) return std::nullopt;
+  // A recorded mod is present: the marker read answers both questions.
   const auto marker = read_mod_marker(client, mod.id);
-  if (!marker) return Status{std::nullopt, {problem::Unchecked{}}};
+  if (!marker) {
+    if (!is_mod_present(client, mod, alternatives)) return std::nullopt;
+    return Status{std::nullopt, {problem::Unchecked{}}};
+  }
 
   Status status{marker->version, {}};
   const auto release = std::ranges::find(mod.releases, marker->version, &Release::version);

@@ -98,10 +98,12 @@ std::vector<std::string> find_native_dlls(const fs::path& client, const Mod& mod
 
 Result<std::optional<Status>> check_mod(const fs::path& client, const Mod& listed,
                                         const std::vector<const Mod*>& listed_alternatives, CheckOptions& options) {
-  const auto mod = list_mod_files(listed, client);
+  const auto marker = read_mod_marker(client, listed.id);
+  const ClientLocales locales = read_client_locales(client);
+  const auto mod = localize_mod(listed, locales.played, locales.locales, marker ? marker->instead : std::nullopt);
   if (!mod) return std::optional<Status>();
   const auto alternatives = localize_mods(listed_alternatives, client);
-  if (read_mod_marker(client, mod->id)) return check_mod_files(client, *mod, alternatives, options);
+  if (marker) return check_mod_files(client, *mod, alternatives, options);
 
   const bool alternative_recorded =
       std::ranges::any_of(alternatives, [&](const Mod& alt) { return is_mod_recorded(alt, client); });
