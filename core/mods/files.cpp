@@ -98,7 +98,7 @@ std::optional<std::string> next_mod_path(ModPathWalk& walk) {
       walk.next_ = 0;
     }
     const std::string& path = walk.listed_[walk.next_++]->path;
-    if (names_id(walk.mod_->settings, path)) continue;
+    if (is_mod_setting(*walk.mod_, path)) continue;
     return lower_ascii(*expand_locale(path, walk.locale_));
   }
 }

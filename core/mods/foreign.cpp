@@ -67,7 +67,7 @@ std::vector<std::string> find_overridden_files(const fs::path& client, const Mod
   }
   std::vector<std::string> out;
   for (const auto& file : files) {
-    if (std::ranges::find(mod.settings, file.path) != mod.settings.end() || earlier.contains(file.path)) continue;
+    if (is_mod_setting(mod, file.path) || earlier.contains(file.path)) continue;
     const auto digest = client_file_digest(client, file.path);
     if (!digest || release_lists_file(mod, file.path, *digest)) continue;
     if (explained_by_others(client, others, file.path, *digest)) continue;

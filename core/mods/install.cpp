@@ -33,8 +33,6 @@ constexpr std::string_view LOG = "tarnwick_core::mods";
 
 std::error_code last_error() { return {errno, std::system_category()}; }
 
-bool is_setting(const Mod& mod, std::string_view path) { return std::ranges::find(mod.settings, path) != mod.settings.end(); }
-
 // A plain download, written whole as the staged file.
 Result<void> write_download(const fs::path& file, std::span<const std::uint8_t> bytes) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -125,7 +123,7 @@ Result<void> move_into_place(const fs::path& client, const Mod& mod, const Relea
     const bool last_use = --uses[source] == 0;
     const auto target = resolve_client_path(client, file.path);
     if (!target) return std::unexpected(Error::io(client / file.path, "not a path inside the client folder"));
-    if (is_setting(mod, file.path) && stat_followed(*target)) continue;  // the user's settings are kept
+    if (is_mod_setting(mod, file.path) && stat_followed(*target)) continue;  // the user's settings are kept
     if (auto r = make_folders(target->parent_path()); !r) return std::unexpected(std::move(r.error()));
     if (last_use) {
       // Data may link to another disk: a rename across file systems becomes a flushed copy.
@@ -175,7 +173,7 @@ Result<void> install_release(const fs::path& client, const Mod& listed, const Re
 
   StampMap stamps;
   for (const auto& file : release->files) {
-    if (is_setting(*mod, file.path)) continue;
+    if (is_mod_setting(*mod, file.path)) continue;
     const auto target = resolve_client_path(client, file.path);
     const auto st = target ? stat_followed(*target) : std::nullopt;
     if (!st || !S_ISREG(st->st_mode)) continue;

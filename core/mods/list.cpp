@@ -1,5 +1,7 @@
 #include "core/mods/list.h"
 
+#include <algorithm>
+
 #include "core/json_read.h"
 #include "core/mods/filter.h"
 
@@ -152,6 +154,10 @@ JsonStatus read_mods(JsonReader& in, Mods& out) {
 }
 
 }  // namespace
+
+bool is_mod_setting(const Mod& mod, std::string_view path) {
+  return std::ranges::find(mod.settings, path) != mod.settings.end();
+}
 
 Result<Mods> read_mods_list(std::string_view bytes) {
   JsonReader in(bytes);

@@ -82,6 +82,9 @@ struct Mods {
 // The only format version this launcher reads.
 inline constexpr std::uint32_t MODS_FORMAT = 2;
 
+// Whether the path is one of the mod's `settings`, byte for byte.
+bool is_mod_setting(const Mod& mod, std::string_view path);
+
 // Reads the whole document, checks its version and drops what the safety
 // filter refuses. Errors: Mods (the JSON reader's text, with line and
 // column), ModsVersion. No I/O, no logging.

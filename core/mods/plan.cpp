@@ -13,8 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool is_setting(const Mod& mod, std::string_view path) { return std::ranges::find(mod.settings, path) != mod.settings.end(); }
-
 }  // namespace
 
 ReleaseFilePlan plan_release_files(const fs::path& client, const Mod& mod, const std::vector<FilePair>& files,
@@ -54,7 +52,7 @@ InstallPlan plan_release_install(const fs::path& client, const Mod& listed, cons
     }
   }
   for (const auto& file : release->files) {
-    if (is_setting(*mod, file.path) && exists_in_client(client, file.path)) continue;
+    if (is_mod_setting(*mod, file.path) && exists_in_client(client, file.path)) continue;
     std::string placed = client_relative_path(client, file.path);
     if (std::ranges::find(plan.replaced, placed) != plan.replaced.end()) {
       // The file replaced keeps its folders' names on disk and takes the release's name.

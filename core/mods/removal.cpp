@@ -20,8 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 constexpr std::string_view LOG = "tarnwick_core::mods";
 
-bool is_setting(const Mod& mod, std::string_view path) { return std::ranges::find(mod.settings, path) != mod.settings.end(); }
-
 // Deletes one listed path: a file, or a link as the link. A folder is left:
 // a list that names one must not wipe what the user keeps there.
 Result<void> delete_listed(const fs::path& client, const std::string& path) {
@@ -56,7 +54,7 @@ std::set<std::string> collect_release_files(const Mod& mod) {
   std::set<std::string> out;
   for (const auto& release : mod.releases) {
     for (const auto& file : release.files) {
-      if (!is_setting(mod, file.path)) out.insert(file.path);
+      if (!is_mod_setting(mod, file.path)) out.insert(file.path);
     }
   }
   return out;
@@ -86,7 +84,7 @@ std::vector<std::string> list_removal_files(const fs::path& client, const Mod& m
     if (release != mod.releases.end()) {
       installed.emplace();
       for (const auto& file : release->files) {
-        if (!is_setting(mod, file.path)) installed->insert(file.path);
+        if (!is_mod_setting(mod, file.path)) installed->insert(file.path);
       }
     }
   }

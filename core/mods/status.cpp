@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 std::size_t files_outside_settings(const Mod& mod, const Release& release) {
   return static_cast<std::size_t>(std::ranges::count_if(release.files, [&](const FilePair& f) {
-    return std::ranges::find(mod.settings, f.path) == mod.settings.end();
+    return !is_mod_setting(mod, f.path);
   }));
 }
 
