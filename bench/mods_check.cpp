@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "bench/ratio_reporter.h"
+#include "tests/core/mods_support.h"
 #include <stdlib.h>
 
 #include <cstdio>
@@ -40,8 +41,8 @@ bool make_client() {
   std::mt19937_64 rng(11);
   std::string bytes(FILE_BYTES, '\0');
   for (int m = 0; m < MODS; ++m) {
-    mods::Mod mod{fmt::format("mod-{}", m), fmt::format("Mod {}", m)};
-    mods::Release release{"1", fmt::format("https://example.org/{}.zip", m)};
+    mods::Mod mod = mods::make_mod(fmt::format("mod-{}", m), fmt::format("Mod {}", m));
+    mods::Release release = mods::make_release("1", fmt::format("https://example.org/{}.zip", m));
     tarnwick::core::StampMap stamps;
     for (int f = 0; f < FILES_PER_MOD; ++f) {
       for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {

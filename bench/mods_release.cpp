@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/ratio_reporter.h"
+#include "tests/core/mods_support.h"
 #include <stdlib.h>
 
 #include <cstdio>
@@ -60,8 +61,8 @@ bool write_archive(const fs::path& path) {
 void BM_InspectRelease(benchmark::State& state) {
   const fs::path client = g_dir / "Wow";
   const fs::path cache = g_dir / "cache";
-  mods::Mod mod{"bench", "Bench"};
-  mods::Release release{"1", "https://example.org/patch-B.MPQ"};
+  mods::Mod mod = mods::make_mod("bench", "Bench");
+  mods::Release release = mods::make_release("1", "https://example.org/patch-B.MPQ");
   release.files = {{"Data/patch-B.MPQ", g_digest}};
   mod.releases = {release};
   const mods::DownloadedFiles downloads{

@@ -12,6 +12,7 @@
 #include "core/mods/removal.h"
 #include "tests/core/archive_support.h"
 #include "tests/core/client_tree.h"
+#include "tests/core/mods_support.h"
 
 namespace tarnwick::core::mods {
 namespace {
@@ -33,13 +34,13 @@ class InstallTest : public ::testing::Test {
     mod_.settings = {"WTF/hd.txt"};
     mod_.writes = {"Logs/hd.log"};
     mod_.config = {{"gxApi", "d3d9"}, {"M2UseShaders", "1"}};
-    Release v2{"2", "https://x/hd-2.zip"};
+    Release v2 = make_release("2", "https://x/hd-2.zip");
     v2.files = {{"Data/patch-H.MPQ", sha256_hex("mpq 2")},
                 {"d3d9.dll", sha256_hex("dll 2")},
                 {"WTF/hd.txt", sha256_hex("settings 2")}};
     v2.inside = "release";
     v2.from["Data/patch-H.MPQ"] = "mpq/H.MPQ";
-    Release v1{"1", "https://x/hd-1.7z"};
+    Release v1 = make_release("1", "https://x/hd-1.7z");
     v1.files = {{"Data/patch-H.MPQ", sha256_hex("mpq 1")},
                 {"d3d9.dll", sha256_hex("dll 1")},
                 {"Interface/AddOns/HD/HD.toc", sha256_hex("toc 1")},
@@ -74,7 +75,7 @@ class InstallTest : public ::testing::Test {
   ClientTree scratch_holder_;
   fs::path scratch_ = scratch_holder_.root();
   int archives_ = 0;
-  Mod mod_{"hd", "HD"};
+  Mod mod_ = make_mod("hd", "HD");
   std::vector<const Mod*> alternatives_;
   std::string zip_, seven_;
 };
@@ -153,13 +154,13 @@ TEST_F(InstallTest, FailuresLeaveTheClientAsItWas) {
   Release wrong = mod_.releases[0];
   wrong.files[1].sha256 = sha256_hex("dll 1");
   EXPECT_EQ(failure_clean(wrong, downloads()), "d3d9.dll isn't the file its release has");
-  Release languages{"3", "https://x/{locale}.zip"};
+  Release languages = make_release("3", "https://x/{locale}.zip");
   languages.languages[Locale::deDE] = {{"Data/deDE/x.MPQ", "0"}};
   languages.languages[Locale::enUS] = {};
   const std::string text = "not an archive";
   EXPECT_EQ(failure_clean(languages, {{"https://x/enUS.zip", view(text)}}), "unrecognized archive format");
   ClientTree bare;
-  Release placeholder{"4", "u", {}, {}, {{"Data/{locale}/x.MPQ", "0"}}};
+  Release placeholder = make_release("4", "u", {{"Data/{locale}/x.MPQ", "0"}});
   auto r = install_release(bare.root(), mod_, placeholder, {}, {}, false, std::nullopt);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind, ErrorKind::NoLanguage);
@@ -190,9 +191,9 @@ TEST_F(InstallTest, BareDownloadAndLinkedDataOnAnotherFileSystem) {
   fs::remove_all(client_ / "Data");
   fs::create_directories(data / "enUS");
   fs::create_directory_symlink(data, client_ / "Data");
-  Mod bare{"bare", "Bare"};
+  Mod bare = make_mod("bare", "Bare");
   const std::string mpq = "a bare archive";
-  bare.releases = {Release{"1", "https://x/patch-B.MPQ", {}, {}, {{"Data/patch-B.MPQ", sha256_hex(mpq)}}}};
+  bare.releases = {make_release("1", "https://x/patch-B.MPQ", {{"Data/patch-B.MPQ", sha256_hex(mpq)}})};
   const DownloadedFiles held{{"https://x/patch-B.MPQ", view(mpq)}};
   auto r = install_release(client_.root(), bare, bare.releases[0], held, {}, false, std::nullopt);
   ASSERT_TRUE(r) << core_error_display(r.error());

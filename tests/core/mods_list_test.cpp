@@ -6,6 +6,7 @@
 
 #include "core/mods/filter.h"
 #include "core/mods/list.h"
+#include "tests/core/mods_support.h"
 
 namespace tarnwick::core::mods {
 namespace {
@@ -129,7 +130,7 @@ TEST(ModsFilter, SafePaths) {
   }
 }
 
-Release release_with(std::vector<FilePair> files) { return Release{"1", "u", {}, {}, std::move(files)}; }
+Release release_with(std::vector<FilePair> files) { return make_release("1", "u", std::move(files)); }
 
 TEST(ModsFilter, ReleaseRules) {
   Release plain = release_with({{"a.dll", "x"}, {"Data/p.MPQ", "y"}});
@@ -153,7 +154,7 @@ TEST(ModsFilter, ReleaseRules) {
   EXPECT_FALSE(with([](Release& r) { r.setup.push_back({"a.dll", {}, "C:/done"}); }));
   EXPECT_FALSE(with([](Release& r) { r.setup.push_back({"bin/a.dll", {}, "done"}); }));
   // Languages: no `files` beside them, "{locale}" in the address, a file somewhere.
-  Release languages{"1", "https://x/{locale}.zip"};
+  Release languages = make_release("1", "https://x/{locale}.zip");
   languages.languages[Locale::enUS] = {{"Data/{locale}/p.MPQ", "y"}};
   EXPECT_TRUE(keep_release(languages));
   languages.from["Data/{locale}/p.MPQ"] = "p.MPQ";  // a key only in a language list
@@ -164,7 +165,7 @@ TEST(ModsFilter, ReleaseRules) {
   Release no_placeholder = languages;
   no_placeholder.url = "https://x/enUS.zip";
   EXPECT_FALSE(keep_release(no_placeholder));
-  Release empty_lists{"1", "https://x/{locale}.zip"};
+  Release empty_lists = make_release("1", "https://x/{locale}.zip");
   empty_lists.languages[Locale::enUS] = {};
   empty_lists.languages[Locale::deDE] = {};
   EXPECT_FALSE(keep_release(empty_lists));

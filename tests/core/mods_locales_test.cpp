@@ -6,6 +6,7 @@
 #include "core/mods/files.h"
 #include "core/mods/locales.h"
 #include "tests/core/client_tree.h"
+#include "tests/core/mods_support.h"
 
 namespace tarnwick::core::mods {
 namespace {
@@ -14,7 +15,7 @@ using testing::ClientTree;
 using L = Locale;
 
 Release per_language() {
-  Release r{"2", "https://x/{locale}.zip"};
+  Release r = make_release("2", "https://x/{locale}.zip");
   r.languages[L::enUS] = {{"Data/{locale}/patch-{locale}-4.MPQ", "aa"}, {"Interface/{locale}.txt", "bb"}};
   r.languages[L::deDE] = {{"Data/{locale}/patch-{locale}-4.MPQ", "cc"}};
   return r;
@@ -96,8 +97,8 @@ TEST(ModsLocales, PerLanguageReleaseWithAndWithoutInstead) {
 }
 
 TEST(ModsLocales, WhatMakesAModUnresolvable) {
-  Mod mod{"m", "M"};
-  mod.releases.push_back(Release{"1", "u", {}, {}, {{"Data/{locale}/x.MPQ", "aa"}, {"a.dll", "bb"}}});
+  Mod mod = make_mod("m", "M");
+  mod.releases.push_back(make_release("1", "u", {{"Data/{locale}/x.MPQ", "aa"}, {"a.dll", "bb"}}));
   mod.releases[0].from["Data/{locale}/x.MPQ"] = "x-{locale}.MPQ";
   auto two = localize_mod(mod, L::deDE, {L::deDE, L::frFR}, std::nullopt);
   ASSERT_TRUE(two);
@@ -106,8 +107,8 @@ TEST(ModsLocales, WhatMakesAModUnresolvable) {
                                                                        {"Data/frFR/x.MPQ", "x-frFR.MPQ"}}));
   EXPECT_FALSE(localize_mod(mod, std::nullopt, {}, std::nullopt));
 
-  Mod plain{"p", "P"};
-  plain.releases.push_back(Release{"1", "u", {}, {}, {{"a.dll", "bb"}}});
+  Mod plain = make_mod("p", "P");
+  plain.releases.push_back(make_release("1", "u", {{"a.dll", "bb"}}));
   plain.releases.push_back(per_language());
   auto no_locales = localize_mod(plain, std::nullopt, {}, std::nullopt);
   ASSERT_TRUE(no_locales);
@@ -133,11 +134,11 @@ TEST(ModsLocales, ClientFolderResolutionAndMissingLanguages) {
   client.folder("Data/enGB");
   client.folder("Data/enUS");
   client.file("WTF/Config.wtf", "SET locale \"enGB\"\n");
-  Mod mod{"lang", "Lang"};
+  Mod mod = make_mod("lang", "Lang");
   mod.releases.push_back(per_language());
   EXPECT_EQ(list_missing_languages(client.root(), mod.releases), std::vector<L>{L::enGB});
   EXPECT_EQ(list_missing_languages(client.root(), {}), std::vector<L>{});
-  EXPECT_EQ(list_missing_languages(client.root(), {Release{"1", "u", {}, {}, {{"a", "b"}}}}), std::vector<L>{});
+  EXPECT_EQ(list_missing_languages(client.root(), {make_release("1", "u", {{"a", "b"}})}), std::vector<L>{});
 
   auto no_marker = list_mod_files(mod, client.root());
   ASSERT_TRUE(no_marker);
@@ -177,12 +178,12 @@ TEST(ModsFiles, AlternativesAndNameSets) {
   EXPECT_EQ(ids(find_alternative_mods(mods, mods[1])), (std::vector<std::string>{"a"}));
   EXPECT_EQ(ids(find_alternative_mods(mods, mods[3])), std::vector<std::string>{});
 
-  Mod m{"m", "M"};
+  Mod m = make_mod("m", "M");
   m.settings = {"WTF/m.txt"};
   m.writes = {"m.log"};
-  m.releases.push_back(Release{"2", "u", {}, {}, {{"a.dll", "1"}, {"Data/x.MPQ", "2"}}});
+  m.releases.push_back(make_release("2", "u", {{"a.dll", "1"}, {"Data/x.MPQ", "2"}}));
   m.releases[0].setup = {{"a.dll", {}, "done"}};
-  m.releases.push_back(Release{"1", "u", {}, {}, {{"a.dll", "0"}, {"A.DLL", "0"}}});
+  m.releases.push_back(make_release("1", "u", {{"a.dll", "0"}, {"A.DLL", "0"}}));
   EXPECT_EQ(list_mod_created_names(m), (std::set<std::string>{"done", "m.log"}));
   EXPECT_EQ(list_mod_file_names(m),
             (std::set<std::string>{"A.DLL", "Data/x.MPQ", "WTF/m.txt", "a.dll", "done", "m.log"}));
@@ -191,19 +192,19 @@ TEST(ModsFiles, AlternativesAndNameSets) {
 TEST(ModsFiles, OwnerMapOfInstalledMods) {
   ClientTree client;
   client.folder("Data/enGB");
-  Mod first{"first", "First"};
+  Mod first = make_mod("first", "First");
   first.settings = {"WTF/first.txt"};
-  first.releases.push_back(Release{"2", "u", {}, {}, {{"Shared.dll", "1"}, {"Data/{locale}/one.MPQ", "2"}}});
-  first.releases.push_back(Release{"1", "u", {}, {}, {{"old-only.dll", "1"}}});
-  Mod second{"second", "Second"};
-  second.releases.push_back(Release{"9", "u", {}, {}, {{"shared.DLL", "1"}, {"two.dll", "2"}}});
-  second.releases.push_back(Release{"8", "u", {}, {}, {{"eight.dll", "1"}}});
-  Mod absent{"absent", "Absent"};
-  absent.releases.push_back(Release{"1", "u", {}, {}, {{"absent.dll", "1"}}});
+  first.releases.push_back(make_release("2", "u", {{"Shared.dll", "1"}, {"Data/{locale}/one.MPQ", "2"}}));
+  first.releases.push_back(make_release("1", "u", {{"old-only.dll", "1"}}));
+  Mod second = make_mod("second", "Second");
+  second.releases.push_back(make_release("9", "u", {{"shared.DLL", "1"}, {"two.dll", "2"}}));
+  second.releases.push_back(make_release("8", "u", {{"eight.dll", "1"}}));
+  Mod absent = make_mod("absent", "Absent");
+  absent.releases.push_back(make_release("1", "u", {{"absent.dll", "1"}}));
   client.file("absent.dll", "present but not recorded");
   ASSERT_TRUE(update_client_marker(client.root(), [](ClientMarker& m) {
-    m.mods["first"] = ModMarker{"2", "u"};
-    m.mods["second"] = ModMarker{"gone", "u"};  // no longer listed: every name it may write
+    m.mods["first"] = make_marker("2", "u");
+    m.mods["second"] = make_marker("gone", "u");  // no longer listed: every name it may write
   }));
   const auto owners = collect_mod_files({first, second, absent}, client.root());
   EXPECT_EQ(owners, (std::map<std::string, std::string>{{"data/engb/one.mpq", "first"},
@@ -214,10 +215,10 @@ TEST(ModsFiles, OwnerMapOfInstalledMods) {
 }
 
 TEST(ModsFiles, ModPathsForOneLocaleAndDllNames) {
-  Mod m{"m", "M"};
+  Mod m = make_mod("m", "M");
   m.settings = {"WTF/{locale}.txt"};
-  Release one{"1", "u", {}, {}, {{"A.dll", "1"}, {"WTF/{locale}.txt", "2"}}};
-  Release two{"2", "https://x/{locale}"};
+  Release one = make_release("1", "u", {{"A.dll", "1"}, {"WTF/{locale}.txt", "2"}});
+  Release two = make_release("2", "https://x/{locale}");
   two.languages[L::deDE] = {{"Data/{locale}/x.MPQ", "3"}};
   two.languages[L::enUS] = {{"A.dll", "4"}};
   m.releases = {one, two};

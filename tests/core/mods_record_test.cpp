@@ -3,6 +3,7 @@
 
 #include "core/mods/record.h"
 #include "tests/core/client_tree.h"
+#include "tests/core/mods_support.h"
 
 namespace tarnwick::core::mods {
 namespace {
@@ -17,14 +18,14 @@ TEST(ModsRecord, KeepsTheMarkersOtherRecordsAndMatchesTheGoldenFile) {
   ClientTree client;
   client.file(".tarnwick.toml", read_all(FIXTURES / "clients/marker/full.toml"));
   client.file(".tarnwick-c-mod.toml", "version = \"0\"\nurl = \"old\"\n");
-  const Release release{"3", "https://example.org/{locale}/c.zip"};
+  const Release release = make_release("3", "https://example.org/{locale}/c.zip");
   ASSERT_TRUE(record_installed_mod(client.root(), "c-mod", release, false, std::nullopt,
                                    {{"Data/enUS/patch-enUS-5.MPQ", Stamp{42, 1700000000000000001}}}));
   EXPECT_EQ(read_all(client / ".tarnwick.toml"), read_all(FIXTURES / "mods/recorded.toml"));
   EXPECT_FALSE(fs::exists(client / ".tarnwick-c-mod.toml"));
 
   // Recorded again with fewer files: the entry is replaced whole.
-  ASSERT_TRUE(record_installed_mod(client.root(), "a-mod", Release{"1.3", "u"}, true, Locale::deDE, {}));
+  ASSERT_TRUE(record_installed_mod(client.root(), "a-mod", make_release("1.3", "u"), true, Locale::deDE, {}));
   const auto marker = read_client_marker(client.root());
   EXPECT_EQ(marker.mods.at("a-mod"), (ModMarker{"1.3", "u", true, Locale::deDE, {}}));
   EXPECT_EQ(marker.mods.size(), 3u);
@@ -35,13 +36,13 @@ TEST(ModsRecord, KeepsTheMarkersOtherRecordsAndMatchesTheGoldenFile) {
 
 TEST(ModsRecord, NewMarkerAndFailures) {
   ClientTree client;
-  ASSERT_TRUE(record_installed_mod(client.root(), "m", Release{"1", "u"}, true, std::nullopt, {}));
+  ASSERT_TRUE(record_installed_mod(client.root(), "m", make_release("1", "u"), true, std::nullopt, {}));
   EXPECT_EQ(read_all(client / ".tarnwick.toml"), "[mods.m]\nversion = \"1\"\nurl = \"u\"\nset_up = true\n");
 
 
   ClientTree gone;
   const fs::path missing = gone / "no/such/folder";
-  auto r = record_installed_mod(missing, "m", Release{"1", "u"}, true, std::nullopt, {});
+  auto r = record_installed_mod(missing, "m", make_release("1", "u"), true, std::nullopt, {});
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind, ErrorKind::Io);
 }

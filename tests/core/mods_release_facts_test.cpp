@@ -10,6 +10,7 @@
 #include "core/patches/cache.h"
 #include "tests/core/archive_support.h"
 #include "tests/core/client_tree.h"
+#include "tests/core/mods_support.h"
 #include "tests/core/mpq_fixtures.h"
 
 namespace tarnwick::core::mods {
@@ -63,7 +64,7 @@ class ReleaseFactsTest : public ::testing::Test {
     for (const auto& [url, bytes] : held) {
       downloads.emplace(url, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     }
-    Mod mod{"m", "M"};
+    Mod mod = make_mod("m", "M");
     mod.releases = {release};
     return inspect_release_archives(client_.root(), mod, release, downloads, instead, work_, cache_.root());
   }
@@ -83,7 +84,7 @@ TEST_F(ReleaseFactsTest, ZipBareAndPerLanguageDownloadsGiveTheDirectFacts) {
   const std::string y = make_mpq("y.MPQ", {"Creature/c.m2"});
   const std::string zd = sha256_hex(z), yd = sha256_hex(y);
 
-  Release zipped{"1", "https://d/r.zip"};
+  Release zipped = make_release("1", "https://d/r.zip");
   zipped.files = {{"Data/patch-Z.MPQ", zd}, {"Data/patch-Y.mpq", yd}, {"readme.txt", sha256_hex("r")}};
   zipped.inside = "Data";
   zipped.from["Data/patch-Z.MPQ"] = "x/patch.MPQ";
@@ -93,14 +94,14 @@ TEST_F(ReleaseFactsTest, ZipBareAndPerLanguageDownloadsGiveTheDirectFacts) {
   EXPECT_EQ(*facts, (ReleaseFacts{{yd, direct_facts(y)}, {zd, direct_facts(z)}}));
   EXPECT_TRUE(work_is_empty());
 
-  Release bare{"1", "https://d/patch.MPQ", {}, {}, {{"Data/patch-Z.MPQ", zd}}};
+  Release bare = make_release("1", "https://d/patch.MPQ", {{"Data/patch-Z.MPQ", zd}});
   fs::remove_all(cache_.root() / "releases");
   auto plain = inspect(bare, {{"https://d/patch.MPQ", z}});
   ASSERT_TRUE(plain);
   EXPECT_EQ(*plain, (ReleaseFacts{{zd, direct_facts(z)}}));
 
   // enGB is served by the enUS download, which names its files in enUS.
-  Release languages{"1", "https://d/{locale}.zip"};
+  Release languages = make_release("1", "https://d/{locale}.zip");
   languages.languages[Locale::enUS] = {{"Data/{locale}/patch-{locale}-9.MPQ", yd}};
   fs::remove_all(cache_.root() / "releases");
   const std::string en = make_zip({{"Data/enUS/patch-enUS-9.MPQ", y}});
@@ -117,7 +118,7 @@ TEST_F(ReleaseFactsTest, DigestsCacheAndFailures) {
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   // A cache record for the digest exists, yet a digest in capitals never matches.
   patches::write_cache_file(*patches::release_cache_path(cache_.root(), zd), patches::Release{1, zd, {}});
-  auto wrong = inspect(Release{"1", "u", {}, {}, {{"Data/patch-Z.MPQ", upper}}}, {{"u", z}});
+  auto wrong = inspect(make_release("1", "u", {{"Data/patch-Z.MPQ", upper}}), {{"u", z}});
   ASSERT_FALSE(wrong);
   EXPECT_EQ(wrong.error().kind, ErrorKind::Checksum);
   EXPECT_EQ(wrong.error().text, "Data/patch-Z.MPQ");
@@ -126,14 +127,14 @@ TEST_F(ReleaseFactsTest, DigestsCacheAndFailures) {
   mpq::Facts marked;
   marked.problems = {"from the cache"};
   patches::write_cache_file(*patches::release_cache_path(cache_.root(), zd), patches::Release{1, zd, marked});
-  auto cached = inspect(Release{"1", "u", {}, {}, {{"Data/patch-Z.MPQ", zd}}}, {{"u", z}});
+  auto cached = inspect(make_release("1", "u", {{"Data/patch-Z.MPQ", zd}}), {{"u", z}});
   ASSERT_TRUE(cached);
   EXPECT_EQ(cached->at(zd), marked);
 
   // A broken archive gives its one problem, and is cached that way.
   const std::string broken = "MPQ\x1A not really";
   const std::string bd = sha256_hex(broken);
-  auto once = inspect(Release{"1", "u", {}, {}, {{"Data/patch-B.MPQ", bd}, {"Data/patch-C.MPQ", bd}}}, {{"u", broken}});
+  auto once = inspect(make_release("1", "u", {{"Data/patch-B.MPQ", bd}, {"Data/patch-C.MPQ", bd}}), {{"u", broken}});
   ASSERT_TRUE(once);
   ASSERT_EQ(once->size(), 1u);
   ASSERT_EQ(once->at(bd).problems.size(), 1u);
@@ -145,7 +146,7 @@ TEST_F(ReleaseFactsTest, DigestsCacheAndFailures) {
     EXPECT_TRUE(work_is_empty());
     return r ? std::string("(facts)") : fmt::format("{} {}", static_cast<int>(r.error().kind), core_error_display(r.error()));
   };
-  Release zipped{"1", "https://d/r.zip", {}, {}, {{"Data/patch-Z.MPQ", zd}}};
+  Release zipped = make_release("1", "https://d/r.zip", {{"Data/patch-Z.MPQ", zd}});
   zipped.inside = "Data";
   zipped.from["Data/patch-Z.MPQ"] = "x/patch.MPQ";
   const std::string zip = make_zip({{"other.txt", "o"}});
@@ -158,7 +159,7 @@ TEST_F(ReleaseFactsTest, DigestsCacheAndFailures) {
 
   // No archive among the files: nothing is looked at, not even the downloads.
   work_ = scratch_ / "untouched";
-  EXPECT_EQ(failure(Release{"1", "u", {}, {}, {{".mpq", zd}, {"a.dll", zd}}}, {}), "(facts)");
+  EXPECT_EQ(failure(make_release("1", "u", {{".mpq", zd}, {"a.dll", zd}}), {}), "(facts)");
   EXPECT_FALSE(fs::exists(work_));
 }
 

@@ -8,6 +8,7 @@
 #include "core/mods/plan.h"
 #include "core/mods/removal.h"
 #include "tests/core/client_tree.h"
+#include "tests/core/mods_support.h"
 
 namespace tarnwick::core::mods {
 namespace {
@@ -16,9 +17,9 @@ namespace fs = std::filesystem;
 using testing::ClientTree;
 
 Mod two_file_mod() {
-  Mod mod{"m", "M"};
-  mod.releases = {Release{"2", "u", {}, {}, {{"a.dll", sha256_hex("a2")}, {"b.dll", sha256_hex("b2")}}},
-                  Release{"1", "u", {}, {}, {{"a.dll", sha256_hex("a1")}}}};
+  Mod mod = make_mod("m", "M");
+  mod.releases = {make_release("2", "u", {{"a.dll", sha256_hex("a2")}, {"b.dll", sha256_hex("b2")}}),
+                  make_release("1", "u", {{"a.dll", sha256_hex("a1")}})};
   return mod;
 }
 
@@ -32,8 +33,8 @@ TEST(ModsPresence, EvidenceOfAHandInstall) {
   EXPECT_FALSE(is_mod_present(client.root(), mod, {}));
   client.file("b.dll", "other");
   EXPECT_TRUE(is_mod_present(client.root(), mod, {}));  // two files, whatever their content
-  Mod other{"o", "O"};
-  other.releases = {Release{"1", "u", {}, {}, {{"B.dll", "x"}}}};
+  Mod other = make_mod("o", "O");
+  other.releases = {make_release("1", "u", {{"B.dll", "x"}})};
   EXPECT_FALSE(is_mod_present(client.root(), mod, {other}));  // b.dll is no evidence
   client.file(".tarnwick-m.toml", "version = \"2\"\nurl = \"u\"\n");
   EXPECT_TRUE(is_mod_recorded(mod, client.root()));
@@ -68,14 +69,14 @@ TEST(ModsForeign, OverriddenAndForeignFiles) {
   mod.settings = {"s.txt"};
   mod.excludes = {"x1", "x2"};
   mod.conflicts = {"c1", "c2", "c3"};
-  Mod other{"o", "O"};
-  other.releases = {Release{"1", "u", {}, {}, {{"c1", sha256_hex("theirs")}, {"c2", "x"}}}};
+  Mod other = make_mod("o", "O");
+  other.releases = {make_release("1", "u", {{"c1", sha256_hex("theirs")}, {"c2", "x"}})};
   client.file("a.dll", "a1");       // an older release's file: known
   client.file("B.dll", "unknown");  // belongs to something else
   client.file("s.txt", "whatever");
   const std::vector<FilePair> files{{"a.dll", "-"}, {"b.dll", "-"}, {"s.txt", "-"}, {"new.dll", "-"}};
   EXPECT_EQ(find_overridden_files(client.root(), mod, files, {other}), std::vector<std::string>{"B.dll"});
-  ASSERT_TRUE(update_client_marker(client.root(), [](ClientMarker& m) { m.mods["m"] = ModMarker{"2", "u"}; }));
+  ASSERT_TRUE(update_client_marker(client.root(), [](ClientMarker& m) { m.mods["m"] = make_marker("2", "u"); }));
   EXPECT_TRUE(find_overridden_files(client.root(), mod, files, {other}).empty());  // its own earlier files
 
   client.file("x1", "1");
@@ -84,21 +85,21 @@ TEST(ModsForeign, OverriddenAndForeignFiles) {
   client.file("C3", "foreign");
   EXPECT_EQ(find_foreign_files(client.root(), mod, {&other}), (std::vector<std::string>{"x1", "c2", "C3"}));
   client.file("x2", "2");  // every exclude present: none counts
-  ASSERT_TRUE(update_client_marker(client.root(), [](ClientMarker& m) { m.mods["o"] = ModMarker{"1", "u"}; }));
+  ASSERT_TRUE(update_client_marker(client.root(), [](ClientMarker& m) { m.mods["o"] = make_marker("1", "u"); }));
   EXPECT_EQ(find_foreign_files(client.root(), mod, {&other}), std::vector<std::string>{"C3"});
 }
 
 TEST(ModsPlan, PlacedNamesAndLookups) {
   ClientTree client;
   client.file("data/Patch-X.MPQ", "someone else's");
-  Mod mod{"m", "M"};
-  const Release release{"1", "u", {}, {}, {{"Data/patch-x.mpq", "1"}, {"Data/new.mpq", "2"}}};
+  Mod mod = make_mod("m", "M");
+  const Release release = make_release("1", "u", {{"Data/patch-x.mpq", "1"}, {"Data/new.mpq", "2"}});
   mod.releases = {release};
   const auto plan = plan_release_install(client.root(), mod, release, {}, std::nullopt);
   EXPECT_EQ(plan.replaced, std::vector<std::string>{"data/Patch-X.MPQ"});
   EXPECT_EQ(plan.placed, (std::vector<FilePair>{{"data/patch-x.mpq", "1"}, {"data/new.mpq", "2"}}));
 
-  Release languages{"2", "https://x/{locale}"};
+  Release languages = make_release("2", "https://x/{locale}");
   languages.languages[Locale::zhTW] = {{"a", "b"}};
   languages.languages[Locale::deDE] = {{"a", "b"}};
   EXPECT_EQ(list_release_locales({languages}), (std::vector<Locale>{Locale::deDE, Locale::zhTW}));

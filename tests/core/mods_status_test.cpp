@@ -10,6 +10,7 @@
 #include "core/mods/manual_version.h"
 #include "core/mods/status.h"
 #include "tests/core/client_tree.h"
+#include "tests/core/mods_support.h"
 #include "tests/core/pe_fixture.h"
 
 namespace tarnwick::core::mods {
@@ -22,15 +23,15 @@ namespace p = problem;
 // Mod "hd" with two releases: 2 (current) and 1.
 struct Fixture {
   ClientTree client;
-  Mod mod{"hd", "HD"};
+  Mod mod = make_mod("hd", "HD");
   Fixture() {
     client.folder("Data/enUS");
     mod.settings = {"WTF/hd.txt"};
     mod.config = {{"gxApi", "d3d9"}};
-    Release two{"2", "https://x/2.zip", {}, {}, {{"D3D9.DLL", sha256_hex("dll 2")}, {"Data/patch-H.MPQ", sha256_hex("mpq 2")}}};
+    Release two = make_release("2", "https://x/2.zip", {{"D3D9.DLL", sha256_hex("dll 2")}, {"Data/patch-H.MPQ", sha256_hex("mpq 2")}});
     two.setup = {{"D3D9.DLL", {}, "hd.done"}};
-    Release one{"1", "https://x/1.zip", {}, {}, {{"D3D9.DLL", sha256_hex("dll 1")}, {"Data/patch-H.MPQ", sha256_hex("mpq 1")},
-                                                {"WTF/hd.txt", sha256_hex("settings")}}};
+    Release one = make_release("1", "https://x/1.zip", {{"D3D9.DLL", sha256_hex("dll 1")}, {"Data/patch-H.MPQ", sha256_hex("mpq 1")},
+                                                {"WTF/hd.txt", sha256_hex("settings")}});
     mod.releases = {two, one};
   }
   void put(const std::string& version) {
@@ -118,8 +119,8 @@ TEST(ModsStatus, HandInstallsAdoptedOrUnknown) {
     f.put("1");
     f.client.file("lite/a.lua", "a");
     f.client.file("lite/b.lua", "b");
-    Mod alt{"hd-lite", "Lite"};
-    alt.releases = {Release{"1", "u", {}, {}, {{"lite/a.lua", sha256_hex("a")}, {"lite/b.lua", sha256_hex("b")}}}};
+    Mod alt = make_mod("hd-lite", "Lite");
+    alt.releases = {make_release("1", "u", {{"lite/a.lua", sha256_hex("a")}, {"lite/b.lua", sha256_hex("b")}})};
     const auto status = f.check({&alt});
     EXPECT_EQ(status, (Status{std::nullopt, {p::Unknown{std::nullopt, {"D3D9"}}}}));
     EXPECT_FALSE(read_client_marker(f.client.root()).mods.contains("hd"));
@@ -132,7 +133,7 @@ TEST(ModsStatus, HandInstallsAdoptedOrUnknown) {
   }
   {
     Fixture f;  // a release of settings alone is never adopted
-    f.mod.releases = {Release{"s", "u", {}, {}, {{"WTF/hd.txt", sha256_hex("settings")}}}, f.mod.releases[1]};
+    f.mod.releases = {make_release("s", "u", {{"WTF/hd.txt", sha256_hex("settings")}}), f.mod.releases[1]};
     f.client.file("d3d9.dll", "dll 1");
     f.client.file("Data/patch-H.MPQ", "other");
     const auto status = f.check();
@@ -146,9 +147,9 @@ TEST(ModsStatus, NativeDlls) {
   ClientTree client;
   client.file("d3d9.dll", "x");
   client.folder("dinput8.dll");
-  Mod mod{"m", "M"};
-  mod.releases = {Release{"2", "u", {}, {}, {{"D3D9.DLL", "a"}, {"Data/x.dll", "b"}, {"dinput8.dll", "c"}}},
-                  Release{"1", "u", {}, {}, {{"D3D9.DLL", "d"}}}};
+  Mod mod = make_mod("m", "M");
+  mod.releases = {make_release("2", "u", {{"D3D9.DLL", "a"}, {"Data/x.dll", "b"}, {"dinput8.dll", "c"}}),
+                  make_release("1", "u", {{"D3D9.DLL", "d"}})};
   EXPECT_EQ(find_native_dlls(client.root(), mod), std::vector<std::string>{"D3D9"});
 }
 
@@ -172,8 +173,8 @@ TEST(ModsManualVersion, ProductVersionOfABuiltDll) {
   build_versioned_dll(client / "d3d9.dll", "1.0.0.5");
   client.folder("Data");
   build_versioned_dll(client / "Data/first.dll", " 1.0 ");
-  Mod mod{"m", "M"};
-  mod.releases = {Release{"2", "u", {}, {}, {{"d3d9.dll", "a"}}}};
+  Mod mod = make_mod("m", "M");
+  mod.releases = {make_release("2", "u", {{"d3d9.dll", "a"}})};
   EXPECT_EQ(find_manual_version(client.root(), mod), "1.0.0.5");
   mod.releases[0].files.push_back({"Data/first.dll", "b"});  // sorts first
   EXPECT_EQ(find_manual_version(client.root(), mod), "1.0");
