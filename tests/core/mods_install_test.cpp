@@ -166,6 +166,29 @@ TEST_F(InstallTest, FailuresLeaveTheClientAsItWas) {
   EXPECT_EQ(r.error().kind, ErrorKind::NoLanguage);
 }
 
+TEST_F(InstallTest, FailuresAfterTheChecksKeepWhatWasDone) {
+  // Moving: a folder stands where a file goes. What moved stays; nothing is recorded.
+  client_.folder("d3d9.dll/inside");
+  auto moved = install(mod_.releases[0]);
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error().kind, ErrorKind::Io);
+  EXPECT_EQ(moved.error().path, client_ / "d3d9.dll");
+  EXPECT_EQ(read_all(client_ / "Data/patch-H.MPQ"), "mpq 2");
+  EXPECT_TRUE(read_client_marker(client_.root()).mods.empty());
+  fs::remove_all(client_ / "d3d9.dll");
+
+  // Settings: Config.wtf can't be written. The install is recorded all the same.
+  fs::remove(client_ / "WTF/Config.wtf");
+  client_.folder("WTF/Config.wtf");
+  auto configured = install(mod_.releases[0]);
+  ASSERT_FALSE(configured);
+  EXPECT_EQ(configured.error().kind, ErrorKind::Io);
+  EXPECT_EQ(read_client_marker(client_.root()).mods.at("hd").version, "2");
+  for (const auto& entry : fs::directory_iterator(client_.root())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".tarnwick-")) << entry.path();
+  }
+}
+
 TEST_F(InstallTest, AnywaySetsAsideWhatBelongsToSomethingElse) {
   mod_.conflicts = {"dinput8.dll"};
   client_.file("dinput8.dll", "foreign");
