@@ -189,6 +189,18 @@ TEST_F(InstallTest, FailuresAfterTheChecksKeepWhatWasDone) {
   }
 }
 
+TEST_F(InstallTest, OneStagedFileFeedsTwoPaths) {
+  Mod twice = make_mod("twice", "Twice");
+  Release release = make_release("1", "https://x/hd-2.zip",
+                                 {{"a/first.dll", sha256_hex("dll 2")}, {"b/second.dll", sha256_hex("dll 2")}});
+  release.inside = "release";
+  release.from = {{"a/first.dll", "d3d9.dll"}, {"b/second.dll", "d3d9.dll"}};
+  twice.releases = {release};
+  ASSERT_TRUE(install_release(client_.root(), twice, release, downloads(), {}, false, std::nullopt));
+  EXPECT_EQ(read_all(client_ / "a/first.dll"), "dll 2");
+  EXPECT_EQ(read_all(client_ / "b/second.dll"), "dll 2");
+}
+
 TEST_F(InstallTest, AnywaySetsAsideWhatBelongsToSomethingElse) {
   mod_.conflicts = {"dinput8.dll"};
   client_.file("dinput8.dll", "foreign");
