@@ -2,7 +2,11 @@
 // textures and sounds that don't compress, thousands of small files) and
 // compares the time with `bsdtar -xf` on the same file. Ours includes reading
 // the file into memory, since the launcher unpacks archives held in memory.
-// Target: ratio <= 1.2.
+// Target: ratio <= 0.85.
+// Then the preview of a picked zip holding one addon with 400 nested addons
+// and 4,000 .xml files (unpacking into a temporary folder and finding the
+// addons, nested ones included) against `bsdtar -xf` of the same zip into a
+// temporary folder. Target: ratio <= 2.
 #include <benchmark/benchmark.h>
 
 #include "bench/ratio_reporter.h"
@@ -20,6 +24,7 @@
 #include <random>
 #include <string>
 
+#include "core/addons/install.h"
 #include "core/archive/unpack.h"
 
 namespace fs = std::filesystem;
@@ -63,11 +68,30 @@ std::string noise(std::mt19937& random, std::size_t size) {
   return out;
 }
 
+// A fresh temporary folder for a fixture's files.
+Fixture fresh_fixture() {
+  char pattern[] = "/tmp/tarnwick-bench-XXXXXX";
+  Fixture made;
+  made.root = ::mkdtemp(pattern);
+  return made;
+}
+
+// Zips `folder` of the fixture's "src" into `name`, then drops "src".
+void zip_sources(Fixture& made, std::string_view folder, std::string_view name) {
+  made.zip = made.root / name;
+  const std::string command =
+      fmt::format("cd '{}' && zip -q -r '{}' '{}'", (made.root / "src").string(), made.zip.string(), folder);
+  if (std::system(command.c_str()) != 0) {
+    std::fprintf(stderr, "zip failed\n");
+    std::exit(1);
+  }
+  made.zip_size = fs::file_size(made.zip);
+  fs::remove_all(made.root / "src");
+}
+
 Fixture& fixture() {
   static Fixture f = [] {
-    char pattern[] = "/tmp/tarnwick-bench-XXXXXX";
-    Fixture made;
-    made.root = ::mkdtemp(pattern);
+    Fixture made = fresh_fixture();
     const fs::path src = made.root / "src";
     std::mt19937 random(335);
     // 40 addons, each with code in nested modules, localisation, and media.
@@ -80,14 +104,7 @@ Fixture& fixture() {
       for (int i = 0; i < 8; ++i)
         write(addon / fmt::format("Media/texture{}.blp", i), noise(random, 100'000 + random() % 500'000));
     }
-    made.zip = made.root / "pack.zip";
-    const std::string command = fmt::format("cd '{}' && zip -q -r '{}' Pack-main", src.string(), made.zip.string());
-    if (std::system(command.c_str()) != 0) {
-      std::fprintf(stderr, "zip failed\n");
-      std::exit(1);
-    }
-    made.zip_size = fs::file_size(made.zip);
-    fs::remove_all(src);
+    zip_sources(made, "Pack-main", "pack.zip");
     return made;
   }();
   return f;
@@ -138,8 +155,60 @@ void BM_Bsdtar(benchmark::State& state) {
   }
 }
 
+// One addon whose 400 modules are addons of their own (each depends on it
+// and is loaded by nothing of it), each module with ten .xml files that load
+// its Lua files by path.
+Fixture& nested_fixture() {
+  static Fixture f = [] {
+    Fixture made = fresh_fixture();
+    // Named like a repository download, so that the nested addons are searched.
+    const fs::path outer = made.root / "src/Suite-main";
+    write(outer / "Suite.toc", "## Interface: 30300\n## Title: Suite\nCore.xml\n");
+    write(outer / "Core.xml", "<Ui xmlns=\"http://www.blizzard.com/wow/ui/\">\n  <Script file=\"Core.lua\"/>\n</Ui>\n");
+    write(outer / "Core.lua", "Suite = {}\n");
+    for (int m = 0; m < 400; ++m) {
+      const std::string name = fmt::format("Suite_Module{:03}", m);
+      const fs::path module = outer / "Modules" / name;
+      write(module / (name + ".toc"),
+            fmt::format("## Interface: 30300\n## Title: Suite module {}\n## Dependencies: Suite\nLoad.xml\n", m));
+      for (int x = 0; x < 10; ++x) {
+        std::string xml = "<Ui xmlns=\"http://www.blizzard.com/wow/ui/\">\n";
+        for (int l = 0; l < 4; ++l) xml += fmt::format("  <Script file=\"Code\\Part{}_{}.lua\"/>\n", x, l);
+        xml += fmt::format("  <Frame name=\"{}Frame{}\" parent=\"UIParent\" hidden=\"true\"/>\n</Ui>\n", name, x);
+        write(module / (x == 0 ? std::string("Load.xml") : fmt::format("Xml/Part{}.xml", x)), xml);
+      }
+    }
+    zip_sources(made, "Suite-main", "suite.zip");
+    return made;
+  }();
+  return f;
+}
+
+void BM_PreviewNested(benchmark::State& state) {
+  const fs::path client = nested_fixture().root / "Wow";
+  std::size_t found = 0;
+  for (auto _ : state) {
+    auto r = preview_picked(client, nested_fixture().zip);
+    if (!r) state.SkipWithError(core_error_display(r.error()).c_str());
+    else found = r->size();
+  }
+  state.counters["addons"] = static_cast<double>(found);
+}
+
+void BM_BsdtarNested(benchmark::State& state) {
+  for (auto _ : state) {
+    char pattern[] = "/tmp/tarnwick-bsdtar-XXXXXX";
+    const fs::path out = ::mkdtemp(pattern);
+    const std::string command = fmt::format("bsdtar -xf '{}' -C '{}'", nested_fixture().zip.string(), out.string());
+    if (std::system(command.c_str()) != 0) state.SkipWithError("bsdtar failed");
+    fs::remove_all(out);
+  }
+}
+
 BENCHMARK(BM_ExtractArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Bsdtar)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_PreviewNested)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_BsdtarNested)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 
@@ -147,15 +216,22 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   std::fprintf(stderr, "Generating an addon-like zip...\n");
   std::fprintf(stderr, "%.1f MiB\n", static_cast<double>(fixture().zip_size) / (1 << 20));
+  std::fprintf(stderr, "Generating a zip of 400 nested addons...\n");
+  std::fprintf(stderr, "%.0f KiB\n", static_cast<double>(nested_fixture().zip_size) / 1024);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ours = reporter.seconds["BM_ExtractArchive"];
-  const double reference = reporter.seconds["BM_Bsdtar"];
-  if (ours > 0 && reference > 0)
-    std::printf("extract_archive: %.3f s, bsdtar -xf: %.3f s, ratio %.3f (target <= 1.2)\n", ours, reference,
-                ours / reference);
+  const auto ratio = [&](const char* label, const char* ours_name, const char* reference_name, const char* target) {
+    const double ours = reporter.seconds[ours_name];
+    const double reference = reporter.seconds[reference_name];
+    if (ours > 0 && reference > 0)
+      std::printf("%s: %.3f s, bsdtar -xf: %.3f s, ratio %.3f (target <= %s)\n", label, ours, reference,
+                  ours / reference, target);
+  };
+  ratio("extract_archive", "BM_ExtractArchive", "BM_Bsdtar", "0.85");
+  ratio("preview of 400 nested addons", "BM_PreviewNested", "BM_BsdtarNested", "2");
   std::error_code ec;
   fs::remove_all(fixture().root, ec);
+  fs::remove_all(nested_fixture().root, ec);
   benchmark::Shutdown();
   return 0;
 }

@@ -1,6 +1,8 @@
 // Our MPQ reader against StormLib on one archive written by StormLib: 2,000
 // files, 200 MiB, stored, zlib and bzip2. Each side opens the archive, lists
 // it and reads every file; the ratio (ours / StormLib) is printed at the end.
+// A second archive of 1,000 zlib files (100 MiB) measures the DEFLATE path
+// alone, since bzip2 (one library for both sides) takes most of the first.
 // Our headers first: StormLib's header defines macros named like some of our
 // constants.
 #include "core/mpq/archive.h"
@@ -10,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/ratio_reporter.h"
+#include "bench/read_every_file.h"
 #include <stdlib.h>
 
 #include <chrono>
@@ -29,7 +32,7 @@ constexpr int FILE_COUNT = 2000;
 constexpr std::size_t TOTAL_BYTES = 200u << 20;
 
 fs::path g_archive;
-std::vector<std::string> g_names;
+fs::path g_zlib_archive;
 
 // Text-like content with some noise, so that both compressors do real work.
 std::vector<std::uint8_t> content(std::size_t size, std::uint32_t seed) {
@@ -48,21 +51,22 @@ std::vector<std::uint8_t> content(std::size_t size, std::uint32_t seed) {
   return out;
 }
 
-bool write_archive(const fs::path& path) {
+// Every third file stored, zlib, bzip2; or every file zlib.
+bool write_archive(const fs::path& path, int file_count, bool zlib_only) {
   SFILE_CREATE_MPQ create{};
   create.cbSize = sizeof(create);
   create.dwMpqVersion = MPQ_FORMAT_VERSION_1;
   create.dwFileFlags1 = MPQ_FILE_DEFAULT_INTERNAL;
   create.dwSectorSize = 4096;
-  create.dwMaxFileCount = FILE_COUNT + 16;
+  create.dwMaxFileCount = file_count + 16;
   HANDLE h = nullptr;
   if (!SFileCreateArchive2(path.c_str(), &create, &h)) return false;
   const std::size_t each = TOTAL_BYTES / FILE_COUNT;
-  for (int i = 0; i < FILE_COUNT; ++i) {
+  for (int i = 0; i < file_count; ++i) {
     const std::string name = "World\\Bench\\file" + std::to_string(i) + ".bin";
     const auto data = content(each, static_cast<std::uint32_t>(i));
     DWORD flags = 0, compression = 0;
-    switch (i % 3) {
+    switch (zlib_only ? 1 : i % 3) {
       case 0: break;
       case 1: flags = MPQ_FILE_COMPRESS, compression = MPQ_COMPRESSION_ZLIB; break;
       case 2: flags = MPQ_FILE_COMPRESS, compression = MPQ_COMPRESSION_BZIP2; break;
@@ -73,41 +77,26 @@ bool write_archive(const fs::path& path) {
       SFileCloseArchive(h);
       return false;
     }
-    g_names.push_back(name);
   }
   return SFileCloseArchive(h);
 }
 
-void BM_Ours(benchmark::State& state) {
+void BM_Ours(benchmark::State& state, const fs::path* path) {
   for (auto _ : state) {
-    auto archive = mpq::open_mpq(g_archive);
-    if (!archive) {
-      state.SkipWithError("open failed");
+    const auto bytes = read_every_listed_file(*path);
+    if (!bytes) {
+      state.SkipWithError(bytes.error().c_str());
       return;
     }
-    auto listfile = mpq::read_mpq_file(*archive, "(listfile)");
-    if (!listfile || !*listfile) {
-      state.SkipWithError("no listfile");
-      return;
-    }
-    std::size_t bytes = 0;
-    for (const auto& name : mpq::split_listfile(**listfile)) {
-      auto read = mpq::read_mpq_file(*archive, name);
-      if (!read || !*read) {
-        state.SkipWithError("read failed");
-        return;
-      }
-      bytes += (*read)->size();
-    }
-    benchmark::DoNotOptimize(bytes);
-    state.counters["bytes"] = static_cast<double>(bytes);
+    benchmark::DoNotOptimize(*bytes);
+    state.counters["bytes"] = static_cast<double>(*bytes);
   }
 }
 
-void BM_StormLib(benchmark::State& state) {
+void BM_StormLib(benchmark::State& state, const fs::path* path) {
   for (auto _ : state) {
     HANDLE h = nullptr;
-    if (!SFileOpenArchive(g_archive.c_str(), 0, STREAM_FLAG_READ_ONLY, &h)) {
+    if (!SFileOpenArchive(path->c_str(), 0, STREAM_FLAG_READ_ONLY, &h)) {
       state.SkipWithError("open failed");
       return;
     }
@@ -146,24 +135,29 @@ int main(int argc, char** argv) {
   const fs::path dir = pattern;
   g_archive = dir / "bench.mpq";
   std::fprintf(stderr, "Writing %d files (%zu MiB) with StormLib...\n", FILE_COUNT, TOTAL_BYTES >> 20);
-  if (!write_archive(g_archive)) {
+  g_zlib_archive = dir / "zlib.mpq";
+  if (!write_archive(g_archive, FILE_COUNT, false) || !write_archive(g_zlib_archive, FILE_COUNT / 2, true)) {
     std::fprintf(stderr, "StormLib could not write the archive\n");
     fs::remove_all(dir);
     return 1;
   }
-  for (auto* b : {benchmark::RegisterBenchmark("mpq/ours", BM_Ours),
-                  benchmark::RegisterBenchmark("mpq/stormlib", BM_StormLib)}) {
+  for (auto* b : {benchmark::RegisterBenchmark("mpq/ours", BM_Ours, &g_archive),
+                  benchmark::RegisterBenchmark("mpq/stormlib", BM_StormLib, &g_archive),
+                  benchmark::RegisterBenchmark("mpq/ours-zlib", BM_Ours, &g_zlib_archive),
+                  benchmark::RegisterBenchmark("mpq/stormlib-zlib", BM_StormLib, &g_zlib_archive)}) {
     b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(7);
   }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   fs::remove_all(dir);
-  if (reporter.seconds.count("mpq/ours") && reporter.seconds.count("mpq/stormlib")) {
-    std::printf("best of each: ours %.0f ms, StormLib %.0f ms\n", reporter.seconds["mpq/ours"] * 1000,
-                reporter.seconds["mpq/stormlib"] * 1000);
-    std::printf("ratio ours/stormlib: %.3f (target <= 1.0)\n",
-                reporter.seconds["mpq/ours"] / reporter.seconds["mpq/stormlib"]);
-  }
+  const auto ratio = [&](const char* label, const std::string& ours, const std::string& theirs) {
+    if (!reporter.seconds.count(ours) || !reporter.seconds.count(theirs)) return;
+    std::printf("%s: best of each: ours %.0f ms, StormLib %.0f ms, ratio ours/stormlib %.3f (target <= 0.75)\n", label,
+                reporter.seconds[ours] * 1000, reporter.seconds[theirs] * 1000,
+                reporter.seconds[ours] / reporter.seconds[theirs]);
+  };
+  ratio("stored, zlib and bzip2", "mpq/ours", "mpq/stormlib");
+  ratio("zlib only", "mpq/ours-zlib", "mpq/stormlib-zlib");
   return 0;
 }

@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/ratio_reporter.h"
+#include "bench/read_every_file.h"
 #include <stdlib.h>
 
 #include <cstdio>
@@ -138,26 +139,12 @@ bool write_archive(const fs::path& path, std::size_t& total) {
 
 void BM_ReadEveryFile(benchmark::State& state) {
   for (auto _ : state) {
-    auto archive = mpq::open_mpq(g_client / ARCHIVE_KEY);
-    if (!archive) {
-      state.SkipWithError("open failed");
+    const auto bytes = read_every_listed_file(g_client / ARCHIVE_KEY);
+    if (!bytes) {
+      state.SkipWithError(bytes.error().c_str());
       return;
     }
-    auto listfile = mpq::read_mpq_file(*archive, "(listfile)");
-    if (!listfile || !*listfile) {
-      state.SkipWithError("no list file");
-      return;
-    }
-    std::size_t bytes = 0;
-    for (const auto& name : mpq::split_listfile(**listfile)) {
-      auto read = mpq::read_mpq_file(*archive, name);
-      if (!read || !*read) {
-        state.SkipWithError("read failed");
-        return;
-      }
-      bytes += (*read)->size();
-    }
-    benchmark::DoNotOptimize(bytes);
+    benchmark::DoNotOptimize(*bytes);
   }
 }
 

@@ -13,6 +13,19 @@ namespace {
 
 std::error_code last_error() { return {errno, std::system_category()}; }
 
+// The file a path names once its links are followed (a chain of them too), so
+// that new content lands there and a user's link stays a link.
+Result<std::filesystem::path> followed_target(const std::filesystem::path& target) {
+  std::filesystem::path at = target;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    const std::filesystem::path link = std::filesystem::read_symlink(at, ec);
+    if (ec) return at;
+    at = link.is_absolute() ? link : at.parent_path() / link;
+  }
+  return std::unexpected(Error::io(target, std::make_error_code(std::errc::too_many_symbolic_link_levels)));
+}
+
 }  // namespace
 
 Result<void> write_and_flush(const std::filesystem::path& file, std::string_view bytes) {
@@ -47,7 +60,10 @@ Result<void> rename_and_flush(const std::filesystem::path& from, const std::file
   return {};
 }
 
-Result<void> write_atomically(const std::filesystem::path& target, std::string_view bytes) {
+Result<void> write_atomically(const std::filesystem::path& path, std::string_view bytes) {
+  const auto followed = followed_target(path);
+  if (!followed) return std::unexpected(followed.error());
+  const std::filesystem::path& target = *followed;
   struct stat st{};
   const bool keep_mode = ::stat(target.c_str(), &st) == 0;
   std::filesystem::path temp = target;

@@ -9,7 +9,9 @@
 namespace tarnwick::core {
 
 // Writes `<target>.partial`, flushes it, gives it the target's mode, renames it
-// over the target and flushes the folder. Every error is Io.
+// over the target and flushes the folder. A target that is a symbolic link is
+// followed: the file it points at is replaced (beside it) and the link stays.
+// Every error is Io.
 Result<void> write_atomically(const std::filesystem::path& target, std::string_view bytes);
 
 // The pieces, for writers that name their temporary file differently.

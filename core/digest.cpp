@@ -29,12 +29,16 @@ std::string Sha256::finish_hex() {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   EVP_DigestFinal_ex(state_->ctx, digest, &size);
+  return lower_hex(std::span<const std::uint8_t>(digest, size));
+}
+
+std::string lower_hex(std::span<const std::uint8_t> bytes) {
   static constexpr char hex[] = "0123456789abcdef";
   std::string out;
-  out.reserve(size * 2);
-  for (unsigned int i = 0; i < size; ++i) {
-    out.push_back(hex[digest[i] >> 4]);
-    out.push_back(hex[digest[i] & 0x0F]);
+  out.reserve(bytes.size() * 2);
+  for (auto b : bytes) {
+    out.push_back(hex[b >> 4]);
+    out.push_back(hex[b & 0x0F]);
   }
   return out;
 }
@@ -43,6 +47,13 @@ std::string sha256_hex(std::string_view bytes) {
   Sha256 h;
   h.update(bytes);
   return h.finish_hex();
+}
+
+std::string sha1_bytes(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha1(), nullptr) != 1) throw std::bad_alloc();
+  return std::string(reinterpret_cast<const char*>(digest), size);
 }
 
 }  // namespace tarnwick::core

@@ -1,6 +1,8 @@
 #pragma once
-// SHA-256 digests, written as 64 lower-case hexadecimal digits.
+// SHA-256 digests, written as 64 lower-case hexadecimal digits, and SHA-1.
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,5 +25,10 @@ class Sha256 {
 };
 
 std::string sha256_hex(std::string_view bytes);
+
+// The SHA-1 digest of the bytes, as 20 raw bytes.
+std::string sha1_bytes(std::string_view bytes);
+// Bytes as lower-case hexadecimal digits, two per byte.
+std::string lower_hex(std::span<const std::uint8_t> bytes);
 
 }  // namespace tarnwick::core

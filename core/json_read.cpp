@@ -591,21 +591,22 @@ JsonResult<char> JsonReader::begin_record(const JsonRecord& record) {
   return form;
 }
 
-JsonResult<std::optional<std::size_t>> JsonReader::read_field_name(const JsonRecord& record, std::vector<bool>& seen) {
+JsonResult<std::optional<std::size_t>> JsonReader::read_field_name(const JsonRecord& record, std::uint64_t& seen) {
   if (auto s = read_key(scratch_); !s) return std::unexpected(std::move(s.error()));
   for (std::size_t i = 0; i < record.fields.size(); ++i) {
     if (record.fields[i].name != scratch_) continue;
-    if (seen[i]) return std::unexpected(error(fmt::format("duplicate field `{}`", record.fields[i].name)));
-    seen[i] = true;
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if (seen & bit) return std::unexpected(error(fmt::format("duplicate field `{}`", record.fields[i].name)));
+    seen |= bit;
     return std::optional<std::size_t>(i);
   }
   return std::optional<std::size_t>();
 }
 
-JsonStatus JsonReader::end_record(const JsonRecord& record, const std::vector<bool>& seen) {
+JsonStatus JsonReader::end_record(const JsonRecord& record, std::uint64_t seen) {
   if (auto s = end_object(); !s) return s;
   for (std::size_t i = 0; i < record.fields.size(); ++i) {
-    if (record.fields[i].required && !seen[i]) {
+    if (record.fields[i].required && !(seen & (std::uint64_t{1} << i))) {
       return std::unexpected(error(fmt::format("missing field `{}`", record.fields[i].name)));
     }
   }

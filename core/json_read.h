@@ -75,7 +75,8 @@ struct JsonField {
 
 // A record's shape: how it is named when it is expected, in its object form
 // ("struct Step") and in its array form ("struct Step with 3 elements"; any
-// text serves for records without a required field), and its fields.
+// text serves for records without a required field), and its fields (at
+// most 64).
 struct JsonRecord {
   std::string_view expecting;
   std::string_view array_expecting;
@@ -190,7 +191,7 @@ class JsonReader {
       }
       return end_array();
     }
-    std::vector<bool> seen(record.fields.size(), false);
+    std::uint64_t seen = 0;
     for (;;) {
       auto more = next_member();
       if (!more) return std::unexpected(std::move(more.error()));
@@ -228,8 +229,9 @@ class JsonReader {
 
  private:
   JsonResult<char> begin_record(const JsonRecord& record);
-  JsonResult<std::optional<std::size_t>> read_field_name(const JsonRecord& record, std::vector<bool>& seen);
-  JsonStatus end_record(const JsonRecord& record, const std::vector<bool>& seen);
+  // `seen` has bit i set once field i was read.
+  JsonResult<std::optional<std::size_t>> read_field_name(const JsonRecord& record, std::uint64_t& seen);
+  JsonStatus end_record(const JsonRecord& record, std::uint64_t seen);
   JsonStatus missing_in_array(const JsonRecord& record, std::size_t at);
   JsonStatus invalid_length_after_array(std::size_t count, std::string_view expecting);
   // Into an array or object at its opening bracket, within the depth limit.

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <expected>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,5 +31,77 @@ std::expected<int, std::error_code> wait_for(pid_t pid);
 // The status a process ends with for a wait status: the exit code, or
 // 128 + the signal's number when a signal ended it.
 int exit_code_of(int wait_status);
+
+}  // namespace platform
+
+namespace platform {
+
+// An owned file descriptor, closed once.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() { reset(); }
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = other.release();
+    }
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  void reset();
+
+ private:
+  int fd_ = -1;
+};
+
+// A descriptor that follows one process: it never names a later process that
+// reuses the id, and it turns readable when the process has ended.
+std::expected<UniqueFd, std::error_code> open_pidfd(pid_t pid);
+// Whether the process behind a pidfd still runs (a zero-time poll).
+bool pidfd_running(int pidfd);
+
+// A child started with a descriptor that follows it.
+struct Child {
+  pid_t pid = -1;
+  UniqueFd pidfd;
+};
+
+struct GroupedSpawn {
+  std::optional<std::filesystem::path> cwd;
+  // Standard input from /dev/null.
+  bool null_stdin = true;
+  // Sent to the child when this process ends, however it ends.
+  int parent_death_signal = 0;
+};
+
+// Starts a child in a process group of its own (its id is the child's pid).
+// argv[0] is taken as it is (no PATH search). The error is the one the start
+// met, exec failures included.
+std::expected<Child, std::error_code> spawn_grouped(const std::vector<std::string>& argv, const GroupedSpawn& options);
+
+// spawn() followed by open_pidfd().
+std::expected<Child, std::error_code> spawn_followed(const std::vector<std::string>& argv,
+                                                     const SpawnOptions& options = {});
+
+// Makes this process the reaper of its orphaned descendants, so that what a
+// child leaves behind stays below us.
+std::expected<void, std::error_code> become_child_subreaper();
+
+// Ends a process group: SIGTERM, then SIGKILL after `grace` for what is left,
+// reaping every member that is our child (descendants of a subreaper
+// included). Returns once nothing of the group is left, or an error when it
+// could not be signalled.
+std::expected<void, std::error_code> end_process_group(pid_t group, std::chrono::milliseconds grace);
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "core/client_folder.h"
@@ -84,7 +85,7 @@ bool lists_name(const std::vector<std::string>& names, std::string_view name) {
 // Every file whose name ends in ".xml" in the tree under `folder`, links to
 // folders followed (each folder entered once), `skip` not entered.
 Result<void> collect_xml_files(const fs::path& folder, const fs::path& skip, std::set<std::pair<dev_t, ino_t>>& seen,
-                               std::vector<fs::path>& out) {
+                               std::vector<fs::path>& out, bool& met_link) {
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0) return std::unexpected(Error::io(folder, last_error()));
   if (!seen.insert({st.st_dev, st.st_ino}).second) return {};
@@ -97,12 +98,103 @@ Result<void> collect_xml_files(const fs::path& folder, const fs::path& skip, std
     const bool folder_like = entry.plain_folder || (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode));
     if (folder_like) {
       if (path == skip) continue;
-      if (auto r = collect_xml_files(path, skip, seen, out); !r) return r;
+      if (!entry.plain_folder) met_link = true;
+      if (auto r = collect_xml_files(path, skip, seen, out, met_link); !r) return r;
     } else if (is_xml_name(entry.name)) {
       out.push_back(path);
     }
   }
   return {};
+}
+
+bool has_separator(std::string_view text) { return text.find_first_of("\\/") != std::string_view::npos; }
+
+// The outer addon's files a nested folder may be loaded through (its own .toc
+// files, then every .xml file of its tree in walk order), each read once for
+// all the nested candidates. Texts are kept lowered, and each piece of text
+// that ends at a '/' or '\' is indexed by the files holding it.
+struct LoadTexts {
+  struct File {
+    fs::path path;
+    std::optional<Error> unreadable;
+    std::string text;
+  };
+  std::vector<File> files;
+  std::unordered_map<std::string, std::vector<std::size_t>> pieces;
+  // The tree holds links to folders, or a folder that can't be walked: which
+  // files a walk meets then depends on the folder it skips, so each answer
+  // is worked out on its own.
+  bool walk_each_time = false;
+};
+
+LoadTexts read_load_texts(const FoundFolder& outer) {
+  LoadTexts out;
+  std::vector<fs::path> paths;
+  bool met_link = false;
+  std::set<std::pair<dev_t, ino_t>> seen;
+  auto examined = examine_folder(outer.path);
+  if (!examined || !collect_xml_files(outer.path, fs::path(), seen, paths, met_link) || met_link) {
+    out.walk_each_time = true;
+    return out;
+  }
+  std::vector<fs::path> tocs;
+  for (const TocCandidate& c : examined->candidates) tocs.push_back(c.path);
+  paths.insert(paths.begin(), tocs.begin(), tocs.end());
+  for (fs::path& path : paths) {
+    LoadTexts::File file{std::move(path), std::nullopt, {}};
+    auto content = read_regular_file(file.path);
+    if (!content) file.unreadable = std::move(content.error());
+    else file.text = lower_unicode(lossy_utf8(*content));
+    const std::size_t index = out.files.size();
+    std::size_t start = 0;
+    for (std::size_t at = file.text.find_first_of("\\/"); at != std::string::npos;
+         at = file.text.find_first_of("\\/", at + 1)) {
+      auto& holders = out.pieces[file.text.substr(start, at - start)];
+      if (holders.empty() || holders.back() != index) holders.push_back(index);
+      start = at + 1;
+    }
+    out.files.push_back(std::move(file));
+  }
+  return out;
+}
+
+bool lies_under(const fs::path& file, const fs::path& folder) {
+  const std::string& f = file.native();
+  const std::string& d = folder.native();
+  return f.size() > d.size() && f.starts_with(d) && f[d.size()] == '/';
+}
+
+// The answer of a walk that skips `nested`: the first file met, in walk
+// order, that is unreadable or mentions the name.
+Result<bool> loads_through(const LoadTexts& texts, const std::string& name, const fs::path& nested) {
+  constexpr std::size_t none = SIZE_MAX;
+  std::size_t mention = none;
+  if (has_separator(name)) {
+    const std::string with_backslash = name + "\\";
+    const std::string with_slash = name + "/";
+    for (std::size_t i = 0; i < texts.files.size() && mention == none; ++i) {
+      const std::string& text = texts.files[i].text;
+      if ((text.find(with_backslash) != std::string::npos || text.find(with_slash) != std::string::npos) &&
+          !lies_under(texts.files[i].path, nested))
+        mention = i;
+    }
+  } else {
+    // The name followed by a separator: a piece that ends with the name.
+    for (const auto& [piece, holders] : texts.pieces) {
+      if (!piece.ends_with(name)) continue;
+      for (const std::size_t i : holders) {
+        if (i >= mention) break;
+        if (!lies_under(texts.files[i].path, nested)) {
+          mention = i;
+          break;
+        }
+      }
+    }
+  }
+  for (std::size_t i = 0; i < texts.files.size() && i < mention; ++i)
+    if (texts.files[i].unreadable && !lies_under(texts.files[i].path, nested))
+      return std::unexpected(*texts.files[i].unreadable);
+  return mention != none;
 }
 
 }  // namespace
@@ -164,7 +256,8 @@ Result<bool> parent_loads_folder(const FoundFolder& outer, const fs::path& neste
   std::vector<fs::path> files;
   for (const TocCandidate& c : examined->candidates) files.push_back(c.path);
   std::set<std::pair<dev_t, ino_t>> seen;
-  if (auto r = collect_xml_files(outer.path, nested, seen, files); !r) return std::unexpected(r.error());
+  bool met_link = false;
+  if (auto r = collect_xml_files(outer.path, nested, seen, files, met_link); !r) return std::unexpected(r.error());
   for (const fs::path& file : files) {
     auto content = read_regular_file(file);
     if (!content) return std::unexpected(content.error());
@@ -178,6 +271,7 @@ Result<void> collect_nested_folders(const FoundFolder& outer, std::vector<FoundF
   if (equal_ignoring_ascii_case(last_component_text(outer.path), outer.name)) return {};
   auto top = examine_folder(outer.path);
   if (!top) return std::unexpected(top.error());
+  std::optional<LoadTexts> texts;  // read when the first candidate needs them
   // Depth first: a folder's own subfolders before its later siblings.
   std::vector<fs::path> stack(top->subfolders.rbegin(), top->subfolders.rend());
   while (!stack.empty()) {
@@ -193,7 +287,10 @@ Result<void> collect_nested_folders(const FoundFolder& outer, std::vector<FoundF
     auto content = read_regular_file(chosen->path);
     if (!content) return std::unexpected(content.error());
     if (!lists_name(parse_toc(*content).dependencies, outer.name)) continue;
-    auto loads = parent_loads_folder(outer, folder);
+    if (!texts) texts = read_load_texts(outer);
+    auto loads = texts->walk_each_time
+                     ? parent_loads_folder(outer, folder)
+                     : loads_through(*texts, lower_unicode(last_component_text(folder)), folder);
     if (!loads) return std::unexpected(loads.error());
     if (*loads) continue;
     FoundFolder nested{folder, chosen->stem, chosen->path};

@@ -15,6 +15,7 @@
 #include "core/archive/unpack.h"
 #include "core/client_folder.h"
 #include "core/regular_file.h"
+#include "core/remove_folder.h"
 #include "core/text.h"
 #include "platform/log.h"
 
@@ -144,9 +145,8 @@ StagingFolder& StagingFolder::operator=(StagingFolder&& other) noexcept {
 
 StagingFolder::~StagingFolder() {
   if (path_.empty()) return;
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-  if (ec) TLOG_WARN(LOG_TARGET, "Could not remove the staging folder {}: {}", path_text(path_), ec.message());
+  if (const std::error_code ec = remove_own_folder(path_))
+    TLOG_WARN(LOG_TARGET, "Could not remove the staging folder {}: {}", path_text(path_), ec.message());
 }
 
 std::string random_staging_name() {
@@ -290,9 +290,7 @@ Result<std::vector<std::string>> install_from_staging(const InstallRequest& requ
       return lies_in(other.path, c.path) && other.path != c.path;
     });
     if (!nested) continue;
-    std::error_code ec;
-    fs::remove_all(other.path, ec);
-    if (ec) return fail(io_error_at(other.path, ec));
+    if (const std::error_code ec = remove_own_folder(other.path)) return fail(io_error_at(other.path, ec));
   }
   // The last found first: nested folders leave before the folders holding them.
   std::vector<std::string> installed;

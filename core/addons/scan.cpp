@@ -10,6 +10,7 @@
 #include "core/addons/changes.h"
 #include "core/client_folder.h"
 #include "core/regular_file.h"
+#include "core/remove_folder.h"
 #include "core/text.h"
 #include "platform/log.h"
 
@@ -156,9 +157,7 @@ void remove_stale_staging(const std::filesystem::path& folder) {
   }
   dir.reset();
   for (const auto& path : stale) {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-    if (ec) {
+    if (const std::error_code ec = remove_own_folder(path)) {
       TLOG_WARN(LOG_TARGET, "Could not remove the left-over staging folder {}: {}", path_text(path), ec.message());
     } else {
       TLOG_INFO(LOG_TARGET, "Removed the left-over staging folder {}", path_text(path));

@@ -178,14 +178,24 @@ std::uint64_t largest_memory(const StreamsInfo& info) {
   return largest;
 }
 
-// Decodes an LZMA or LZMA2 packed header, the usual way 7-Zip stores it.
+// Packed headers compress very well (the names of 20,000 empty files take
+// 5 KB and unpack to 1.4 MB), so no multiple of the archive's size bounds
+// them; this fixed bound does.
+constexpr std::uint64_t max_decoded_header = 64ull << 20;
+constexpr std::size_t header_first_step = 64 << 10;
+
+// Decodes an LZMA or LZMA2 packed header, the usual way 7-Zip stores it. The
+// output grows as it is decoded, never past `max_size` nor the fixed bound,
+// whatever size the header claims.
 std::optional<std::vector<std::uint8_t>> decode_header(std::span<const std::uint8_t> bytes, const StreamsInfo& info,
                                                        std::uint64_t max_size) {
   if (info.folders.size() != 1 || info.folders[0].coders.size() != 1 || info.pack_sizes.empty()) return std::nullopt;
   const Folder& folder = info.folders[0];
   const Coder& coder = folder.coders[0];
   const std::uint64_t start = 32 + info.pack_position;
-  if (start > bytes.size() || info.pack_sizes[0] > bytes.size() - start || folder.unpack_size > max_size)
+  const std::uint64_t claimed = folder.unpack_size;
+  if (start > bytes.size() || info.pack_sizes[0] > bytes.size() - start ||
+      claimed > std::min(max_size, max_decoded_header))
     return std::nullopt;
   lzma_options_lzma options{};
   lzma_filter filters[2] = {{LZMA_VLI_UNKNOWN, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
@@ -198,8 +208,8 @@ std::optional<std::vector<std::uint8_t>> decode_header(std::span<const std::uint
     options.pb = d / 5;
     options.dict_size = std::max<std::uint32_t>(le32(coder.props.data() + 1), 4096);
     options.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
-    options.ext_size_low = static_cast<std::uint32_t>(folder.unpack_size);
-    options.ext_size_high = static_cast<std::uint32_t>(folder.unpack_size >> 32);
+    options.ext_size_low = static_cast<std::uint32_t>(claimed);
+    options.ext_size_high = static_cast<std::uint32_t>(claimed >> 32);
     filters[0].id = LZMA_FILTER_LZMA1EXT;
   } else if (is_id(coder, {0x21}) && !coder.props.empty()) {
     options.dict_size = static_cast<std::uint32_t>(std::min<std::uint64_t>(coder_memory(coder), 0xFFFFFFFFu));
@@ -207,16 +217,27 @@ std::optional<std::vector<std::uint8_t>> decode_header(std::span<const std::uint
   } else {
     return std::nullopt;
   }
+  // The decoder allocates its dictionary up front; no distance reaches past
+  // the output, so one the size of the header is enough.
+  options.dict_size = static_cast<std::uint32_t>(std::min<std::uint64_t>(options.dict_size, std::max<std::uint64_t>(claimed, 4096)));
   lzma_stream z = LZMA_STREAM_INIT;
   if (lzma_raw_decoder(&z, filters) != LZMA_OK) return std::nullopt;
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(folder.unpack_size));
+  std::vector<std::uint8_t> out;
   z.next_in = bytes.data() + start;
   z.avail_in = static_cast<std::size_t>(info.pack_sizes[0]);
-  z.next_out = out.data();
-  z.avail_out = out.size();
-  const lzma_ret rc = lzma_code(&z, LZMA_FINISH);
+  lzma_ret rc = LZMA_OK;
+  // One byte past the claimed size tells a stream that goes on too long.
+  while (rc == LZMA_OK && out.size() <= claimed) {
+    const std::size_t at = out.size();
+    const std::size_t step = std::max(at, header_first_step);
+    out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(at + step, claimed + 1)));
+    z.next_out = out.data() + at;
+    z.avail_out = out.size() - at;
+    rc = lzma_code(&z, LZMA_FINISH);
+    out.resize(out.size() - z.avail_out);
+  }
   lzma_end(&z);
-  if ((rc != LZMA_OK && rc != LZMA_STREAM_END) || z.avail_out != 0) return std::nullopt;
+  if ((rc != LZMA_OK && rc != LZMA_STREAM_END) || out.size() != claimed) return std::nullopt;
   return out;
 }
 

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "core/archive/entry_path.h"
@@ -27,6 +29,7 @@ namespace {
 
 constexpr std::string_view log_target = "tarnwick::archive";
 constexpr std::size_t copy_buffer_size = 8192;
+constexpr std::string_view out_of_memory_text = "not enough memory to unpack the archive";
 
 class Fd {
  public:
@@ -401,11 +404,18 @@ Result<void> extract_archive(std::span<const std::uint8_t> bytes, const fs::path
   TLOG_DEBUG(log_target, "Unpacking {} bytes of {} into {}", bytes.size(), archive_kind_name(*kind),
              path_text(canonical));
   UnpackBudget budget(limits, *kind, canonical);
-  switch (*kind) {
-    case ArchiveKind::Zip: return walk_zip(bytes, canonical, budget);
-    case ArchiveKind::TarGz: return walk_tar_gz(bytes, canonical, budget);
-    case ArchiveKind::SevenZip: return extract_7z(bytes, canonical, budget);
-    case ArchiveKind::Rar: return extract_rar_archive(bytes, canonical, budget);
+  // Whatever a walk could not allocate ends the unpacking as its failure.
+  try {
+    switch (*kind) {
+      case ArchiveKind::Zip: return walk_zip(bytes, canonical, budget);
+      case ArchiveKind::TarGz: return walk_tar_gz(bytes, canonical, budget);
+      case ArchiveKind::SevenZip: return extract_7z(bytes, canonical, budget);
+      case ArchiveKind::Rar: return extract_rar_archive(bytes, canonical, budget);
+    }
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(budget.failure(std::string(out_of_memory_text)));
+  } catch (const std::length_error&) {
+    return std::unexpected(budget.failure(std::string(out_of_memory_text)));
   }
   return {};
 }

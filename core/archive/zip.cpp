@@ -1,12 +1,14 @@
 #include "core/archive/zip.h"
 
 #include <bzlib.h>
+#include <libdeflate.h>
 #include <lzma.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "core/archive/inflate64.h"
 #include "core/text.h"
@@ -105,9 +107,12 @@ class CheckedReader : public ZipEntryReader {
   bool checked_ = false;
 };
 
+// An entry's bytes as they lie in the archive, or as they were inflated whole.
 class StoredReader final : public CheckedReader {
  public:
   StoredReader(std::span<const std::uint8_t> data, const ZipEntryInfo& e) : CheckedReader(e.size, e.crc32), data_(data) {}
+  StoredReader(std::vector<std::uint8_t> inflated, const ZipEntryInfo& e)
+      : CheckedReader(e.size, e.crc32), inflated_(std::move(inflated)), data_(inflated_) {}
 
  private:
   std::expected<std::size_t, std::string> read_raw(std::span<std::uint8_t> out) override {
@@ -116,6 +121,7 @@ class StoredReader final : public CheckedReader {
     at_ += n;
     return n;
   }
+  std::vector<std::uint8_t> inflated_;
   std::span<const std::uint8_t> data_;
   std::size_t at_ = 0;
 };
@@ -159,6 +165,32 @@ class DeflateReader final : public CheckedReader {
   bool ok_ = false;
   bool ended_ = false;
 };
+
+// DEFLATE turns a byte into at most 1032 bytes; an entry whose declared size
+// fits that, the bytes still allowed and this bound is inflated in one go.
+constexpr std::uint64_t max_whole_entry = 64ull << 20;
+
+struct WholeInflater {
+  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+  ~WholeInflater() { libdeflate_free_decompressor(decompressor); }
+};
+
+// The entry's bytes when the whole-buffer decoder takes the stream as it
+// stands, at most its declared size; else nothing, and the stream decoder
+// reads it (and gives the findings on a damaged one).
+std::optional<std::vector<std::uint8_t>> inflate_whole(std::span<const std::uint8_t> data, const ZipEntryInfo& e,
+                                                       std::uint64_t bytes_left) {
+  if (e.size > max_whole_entry || e.size > bytes_left || e.size / 1032 > data.size()) return std::nullopt;
+  thread_local WholeInflater inflater;
+  if (inflater.decompressor == nullptr) return std::nullopt;
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(e.size));
+  std::size_t made = 0;
+  if (libdeflate_deflate_decompress(inflater.decompressor, data.data(), data.size(), out.data(), out.size(), &made) !=
+      LIBDEFLATE_SUCCESS)
+    return std::nullopt;
+  out.resize(made);
+  return out;
+}
 
 class Deflate64Reader final : public CheckedReader {
  public:
@@ -323,7 +355,8 @@ std::expected<ZipDirectory, std::string> read_zip_directory(std::span<const std:
   // ZIP64: a locator right before the end record points at the ZIP64 end record.
   if (end >= 20 && le32(b + end - 20) == zip64_locator_signature) {
     const std::uint64_t record = le64(b + end - 20 + 8);
-    if (record <= n - 56 && le32(b + record) == zip64_end_signature) {
+    // The record is 56 bytes long; an archive shorter than that holds none.
+    if (n >= 56 && record <= n - 56 && le32(b + record) == zip64_end_signature) {
       count = le64(b + record + 32);
       cd_size = le64(b + record + 40);
       cd_offset = le64(b + record + 48);
@@ -385,7 +418,10 @@ std::expected<std::unique_ptr<ZipEntryReader>, std::string> open_zip_entry(std::
   const auto data = bytes.subspan(static_cast<std::size_t>(data_start), static_cast<std::size_t>(entry.compressed_size));
   switch (entry.method) {
     case 0: return std::make_unique<StoredReader>(data, entry);
-    case 8: return std::make_unique<DeflateReader>(data, entry);
+    case 8:
+      if (auto whole = inflate_whole(data, entry, max_dictionary))
+        return std::make_unique<StoredReader>(std::move(*whole), entry);
+      return std::make_unique<DeflateReader>(data, entry);
     case 9: return std::make_unique<Deflate64Reader>(data, entry);
     case 12: return std::make_unique<Bzip2Reader>(data, entry);
     case 14: {

@@ -49,7 +49,10 @@ class ZipEntryReader {
 
 // Opens an entry for reading. An encrypted entry, an unknown method and a bad
 // local header fail here; so does an LZMA entry whose dictionary is larger
-// than `max_dictionary` bytes.
+// than `max_dictionary` bytes. A DEFLATE entry that declares at most that
+// many bytes (and no more than 64 MiB) is inflated whole here when it can be;
+// a damaged one is read as a stream, so that its failure is found and told
+// where the stream meets it.
 std::expected<std::unique_ptr<ZipEntryReader>, std::string> open_zip_entry(std::span<const std::uint8_t> bytes,
                                                                            const ZipDirectory& directory,
                                                                            const ZipEntryInfo& entry,

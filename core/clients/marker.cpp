@@ -240,11 +240,20 @@ std::optional<std::filesystem::path> per_mod_marker_file(const std::filesystem::
   return client / (".tarnwick-" + std::string(mod_id) + ".toml");
 }
 
+std::optional<std::uint64_t> modified_nanoseconds(std::int64_t seconds, std::int64_t nanoseconds) {
+  if (seconds < 0 || nanoseconds < 0 || nanoseconds >= 1'000'000'000) return std::nullopt;
+  const auto s = static_cast<std::uint64_t>(seconds);
+  const auto ns = static_cast<std::uint64_t>(nanoseconds);
+  if (s > (TOML_INTEGER_MAX - ns) / 1'000'000'000ull) return std::nullopt;
+  return s * 1'000'000'000ull + ns;
+}
+
 std::optional<Stamp> stamp_of_file(const std::filesystem::path& file) {
   struct stat st {};
   if (::stat(file.c_str(), &st) != 0) return std::nullopt;
-  const std::int64_t ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-  return Stamp{static_cast<std::uint64_t>(st.st_size), ns < 0 ? 0 : static_cast<std::uint64_t>(ns)};
+  const auto modified = modified_nanoseconds(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+  if (!modified) return std::nullopt;
+  return Stamp{static_cast<std::uint64_t>(st.st_size), *modified};
 }
 
 ClientMarker read_client_marker(const std::filesystem::path& client) { return load_marker(marker_path(client)).marker; }

@@ -97,7 +97,12 @@ bool is_safe_mod_id(std::string_view mod_id);
 std::optional<std::filesystem::path> per_mod_marker_file(const std::filesystem::path& client,
                                                          std::string_view mod_id);
 
-// The stamp of a file as it is now (links followed); none when it can't be read.
+// A last-write time as whole nanoseconds since 1970-01-01 UTC; none before
+// 1970 or past what a marker can hold (2^63 - 1 ns, in the year 2262).
+std::optional<std::uint64_t> modified_nanoseconds(std::int64_t seconds, std::int64_t nanoseconds);
+
+// The stamp of a file as it is now (links followed); none when it can't be
+// read or its time has no stamp.
 std::optional<Stamp> stamp_of_file(const std::filesystem::path& file);
 
 // Held from the fresh read to the write of any client marker in this process.

@@ -1,7 +1,5 @@
 #include "core/mods/client_path.h"
 
-#include <limits>
-
 #include "core/client_folder.h"
 #include "core/mods/release_facts.h"
 #include "core/text.h"
@@ -78,13 +76,9 @@ bool exists_in_client(const fs::path& client, std::string_view path) {
 }
 
 std::optional<Stamp> file_stamp(const struct stat& metadata) {
-  const auto seconds = metadata.st_mtim.tv_sec;
-  const auto nanoseconds = metadata.st_mtim.tv_nsec;
-  if (seconds < 0 || nanoseconds < 0) return std::nullopt;
-  constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
-  const auto s = static_cast<std::uint64_t>(seconds);
-  if (s > (max - static_cast<std::uint64_t>(nanoseconds)) / 1'000'000'000) return std::nullopt;
-  return Stamp{static_cast<std::uint64_t>(metadata.st_size), s * 1'000'000'000 + static_cast<std::uint64_t>(nanoseconds)};
+  const auto modified = modified_nanoseconds(metadata.st_mtim.tv_sec, metadata.st_mtim.tv_nsec);
+  if (!modified) return std::nullopt;
+  return Stamp{static_cast<std::uint64_t>(metadata.st_size), *modified};
 }
 
 std::optional<FilePair> next_mod_archive(ModArchiveWalk& walk) {

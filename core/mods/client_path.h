@@ -35,7 +35,8 @@ bool is_client_file(const std::filesystem::path& client, std::string_view path);
 bool exists_in_client(const std::filesystem::path& client, std::string_view path);
 
 // The stamp of a file's metadata: its length and last-write time in
-// nanoseconds since 1970; none before 1970 or past what 64 bits hold.
+// nanoseconds since 1970; none before 1970 or past 2^63 - 1 nanoseconds
+// (the largest a marker can hold).
 std::optional<Stamp> file_stamp(const struct stat& metadata);
 
 // The MPQ archives of a release file list that are present in a client, in

@@ -1,6 +1,7 @@
 #include "core/mpq/file.h"
 
 #include <bzlib.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -236,9 +237,24 @@ std::optional<std::string> decode_masked(std::span<const std::uint8_t> stored, s
   return std::nullopt;
 }
 
+// A whole-buffer DEFLATE decoder kept per thread.
+struct WholeInflater {
+  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+  ~WholeInflater() { libdeflate_free_decompressor(decompressor); }
+};
+
+thread_local WholeInflater whole_inflater;
+
 // Decompresses one sector straight into `out` (exactly out.size() bytes
-// expected); nothing on success, else the reason.
+// expected); nothing on success, else the reason. A zlib sector that decodes
+// to exactly its size takes the whole-buffer decoder; anything else (another
+// method, damage, a wrong size) is decoded again by the stream decoders,
+// whose findings and texts are the reader's.
 std::optional<std::string> decompress_into(std::span<const std::uint8_t> stored, std::span<std::uint8_t> out) {
+  if (stored.size() > 1 && stored[0] == MASK_ZLIB && whole_inflater.decompressor != nullptr &&
+      libdeflate_zlib_decompress(whole_inflater.decompressor, stored.data() + 1, stored.size() - 1, out.data(),
+                                 out.size(), nullptr) == LIBDEFLATE_SUCCESS)
+    return std::nullopt;
   std::uint8_t extra = 0;
   std::uint64_t produced = 0;
   return decode_masked(stored, out.size(), produced, [&](std::uint64_t at) {

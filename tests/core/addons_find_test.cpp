@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "core/addons/find.h"
 #include "tests/core/addons_support.h"
@@ -53,6 +56,85 @@ TEST(FindAddonFolders, NestedAddonsMoveOutOnlyWhenTheyMust) {
   write_file(other / "Pack-x/Lib/Lib.toc", "## Dependencies: Other\n");
   write_file(other / "Pack-x/Lib/Deep/Deep.toc", "## Dependencies: Pack\n");
   EXPECT_EQ(found_in(other), (Found{{"Pack", "Pack"}}));
+}
+
+// One outer addon with nested modules, each mentioned (or not) by path in
+// the outer addon's files in one of the ways that count.
+void write_module_suite(const fs::path& root) {
+  const fs::path outer = root / "Suite-main";
+  write_file(outer / "Suite.toc", "## Title: Suite\nModules\\Listed\\Listed.lua\n");
+  write_file(outer / "Core.xml", "<Include file=\"Modules/SLASHED/Slashed.xml\"/>\n");
+  for (int m = 0; m < 6; ++m) {
+    const std::string name = "Module" + std::to_string(m);
+    write_file(outer / "Modules" / name / (name + ".toc"), "## Dependencies: Suite\n");
+    // Each mentions its own folder, which never counts, and a sibling's name
+    // without a separator, which doesn't either.
+    write_file(outer / "Modules" / name / "Load.xml", "<Script file=\"" + name + "\\Load.lua\"/> Module9 Sibling");
+    write_file(outer / "Modules" / name / "Xml/Part.xml", "<Ui/>");
+  }
+  for (const char* name : {"Listed", "Slashed", "Sibling"}) {
+    write_file(outer / "Modules" / name / (std::string(name) + ".toc"), "## Dependencies: Suite\n");
+    write_file(outer / "Modules" / name / "Load.xml", "<Ui/>");
+  }
+  // A module loaded through a sibling module's files: still the outer tree.
+  write_file(outer / "Modules/Module5/Extra.xml", "<Include file=\"..\\sibling\\Load.xml\"/>");
+  // A suffix of a longer folder name followed by a separator counts too.
+  write_file(outer / "Modules/Tail/Tail.toc", "## Dependencies: Suite\n");
+  write_file(outer / "Modules/Module0/Longer.xml", "<Script file=\"MyTail\\x.lua\"/>");
+  // A folder name holding a backslash, mentioned whole.
+  write_file(outer / "Modules/Back\\Slash/Back\\Slash.toc", "## Dependencies: Suite\n");
+  write_file(outer / "Modules/Module1/Odd.xml", "<Script file=\"back\\slash/x.lua\"/>");
+}
+
+TEST(FindAddonFolders, NestedSearchAnswersForEveryWayOfMentioning) {
+  TempDir dir;
+  write_module_suite(dir / "r");
+  const fs::path base = dir / "r/Suite-main/Modules";
+  Found expected{{"Suite", "Suite-main"}};
+  for (int m = 0; m < 6; ++m)
+    expected.emplace_back("Module" + std::to_string(m), "Suite-main/Modules/Module" + std::to_string(m));
+  EXPECT_EQ(found_in(dir / "r"), expected);
+  // The walk that reads the files for each candidate gives the same answers.
+  const FoundFolder outer{dir / "r/Suite-main", "Suite", dir / "r/Suite-main/Suite.toc"};
+  for (const char* name : {"Listed", "Slashed", "Sibling", "Tail", "Back\\Slash"})
+    EXPECT_EQ(parent_loads_folder(outer, base / name), true) << name;
+  EXPECT_EQ(parent_loads_folder(outer, base / "Module3"), false);
+  // An unreadable .xml before any mention fails the search, as the walk does.
+  write_file(dir / "r/Suite-main/Broken.xml", "");
+  fs::remove(dir / "r/Suite-main/Broken.xml");
+  fs::create_directory_symlink(dir / "nowhere", dir / "r/Suite-main/Broken.xml");
+  EXPECT_FALSE(find_addon_folders(dir / "r"));
+}
+
+// Run under strace by the test below: one search and nothing else.
+TEST(FindAddonFolders, SearchForTrace) {
+  const char* root = std::getenv("TARNWICK_TRACE_TARGET");
+  if (!root) GTEST_SKIP() << "only run under the trace test";
+  ASSERT_TRUE(find_addon_folders(root));
+}
+
+// Each .xml file is read once for all the nested candidates of its outer
+// addon, not once per candidate.
+TEST(FindAddonFolders, ReadsEachXmlFileOncePerOuterAddon) {
+  if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  TempDir dir;
+  write_module_suite(dir / "r");
+  const fs::path trace = dir / "trace.txt";
+  const std::string cmd = "TARNWICK_TRACE_TARGET=" + (dir / "r").string() + " strace -f -e trace=open,openat -o " +
+                          trace.string() + " /proc/" + std::to_string(::getpid()) +
+                          "/exe --gtest_filter=FindAddonFolders.SearchForTrace > /dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string text = test::read_file(trace);
+  std::size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(dir / "r")) {
+    if (entry.path().extension() != ".xml") continue;
+    ++files;
+    const std::string quoted = "\"" + entry.path().string() + "\"";
+    std::size_t opens = 0;
+    for (std::size_t at = text.find(quoted); at != std::string::npos; at = text.find(quoted, at + 1)) ++opens;
+    EXPECT_EQ(opens, 1u) << entry.path();
+  }
+  EXPECT_EQ(files, 19u);
 }
 
 TEST(FindAddonFolders, BreadthFirstWithSkippedFolders) {

@@ -76,6 +76,23 @@ TEST(StagingFolder, NamedAtRandomInsideAddOnsAndRemovedWithItsHandle) {
   EXPECT_EQ(full.error().source->text, "too many temporary files exist at path \"" + client.addons.string() + "\"");
 }
 
+// A set-aside addon holding a read-only folder goes with its handle, run as
+// an ordinary user (root removes it whatever its rights).
+TEST(StagingFolder, RemovedWithReadOnlyFoldersInside) {
+  Client client;
+  const fs::path set_aside = client.addons / ".tarnwick-SetAsd";
+  write_file(set_aside / "Replaced/Media/Locked/icon.blp", "x");
+  for (const fs::path& p : {set_aside / "Replaced/Media/Locked", set_aside / "Replaced/Media", set_aside})
+    ASSERT_EQ(::chmod(p.c_str(), 0500), 0);
+  test::give_to_nobody(client.addons);
+  EXPECT_EQ(test::run_unprivileged([&] {
+              { const StagingFolder handle(set_aside); }
+              return fs::exists(set_aside) ? 1 : 0;
+            }),
+            0);
+  EXPECT_FALSE(fs::exists(set_aside));
+}
+
 TEST(CheckFolderName, AcceptsOnePlainName) {
   for (const std::string name : {"DBM-Core", "Foo.bar", "ab:c", "...", "Ünïcode"}) EXPECT_TRUE(check_folder_name(name)) << name;
   for (const std::string name : {std::string(), std::string("."), std::string(".."), std::string("a/b"),

@@ -18,7 +18,11 @@ using mpq::AddonHeld;
 std::shared_ptr<const mpq::LoadOrder> archives_with(std::initializer_list<std::string_view> held,
                                                     std::initializer_list<std::string_view> deleted = {}) {
   auto order = std::make_shared<mpq::LoadOrder>();
-  order->archives.push_back(mpq::LoadedArchive{.path = "Data/common.MPQ", .rank = 40, .stock = true});
+  mpq::LoadedArchive common;
+  common.path = "Data/common.MPQ";
+  common.rank = 40;
+  common.stock = true;
+  order->archives.push_back(common);
   for (const auto name : held) {
     const std::string path = "Interface/AddOns/" + std::string(name) + "/" + std::string(name) + ".toc";
     order->index[mpq::hash_mpq_name(path)] = mpq::IndexEntry{0, false};

@@ -230,6 +230,35 @@ TEST(AddonsScan, StaleStagingFolders) {
   remove_stale_staging(dir / "missing");  // never fails
 }
 
+// A left-over staging folder holding a folder without write rights (an
+// addon may ship one): removed all the same, run as an ordinary user, since
+// root removes it whatever its rights. A link inside to a read-only folder
+// elsewhere is removed, and what it points at keeps its rights.
+TEST(AddonsScan, StaleStagingFolderWithReadOnlyFolders) {
+  TempDir dir;
+  const fs::path addons = dir / "Interface/AddOns";
+  const fs::path staging = addons / ".tarnwick-RdOnly";
+  write_file(staging / "Old/Locked/Deeper/file.lua", "x");
+  write_file(dir / "Outside/keep.lua", "x");
+  fs::create_directory_symlink(dir / "Outside", staging / "Old/Locked/link");
+  for (const fs::path& p : {dir / "Outside", staging / "Old/Locked/Deeper", staging / "Old/Locked", staging / "Old"})
+    ASSERT_EQ(::chmod(p.c_str(), 0555), 0);
+  test::set_mtime(staging, now_seconds() - 7200);
+  test::give_to_nobody(addons);
+  test::give_to_nobody(dir / "Outside");
+
+  EXPECT_EQ(test::run_unprivileged([&] {
+              remove_stale_staging(addons);
+              return fs::exists(staging) ? 1 : 0;
+            }),
+            0);
+  EXPECT_FALSE(fs::exists(staging));
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "Outside").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0555u);
+  EXPECT_TRUE(fs::exists(dir / "Outside/keep.lua"));
+}
+
 TEST(AddonsScan, ListSubfolders) {
   TempDir dir;
   fs::create_directories(dir / "A");

@@ -106,4 +106,13 @@ inline int run_unprivileged(const std::function<int()>& work) {
   return WEXITSTATUS(status);
 }
 
+// Hands a tree (links themselves, not what they point at) to "nobody" when
+// the tests run as root, so that run_unprivileged work may change it.
+inline void give_to_nobody(const fs::path& root) {
+  if (::geteuid() != 0) return;
+  ::lchown(root.c_str(), 65534, 65534);
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+    ::lchown(it->path().c_str(), 65534, 65534);
+}
+
 }  // namespace tarnwick::test

@@ -84,17 +84,7 @@ std::string inflate_all(std::span<const std::uint8_t> data, bool deflate64, std:
 }
 
 std::string raw_deflate(std::string_view data, int level, int strategy = Z_DEFAULT_STRATEGY) {
-  z_stream z{};
-  deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 9, strategy);
-  std::string out(deflateBound(&z, data.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
+  return test::deflated(data, -MAX_WBITS, level, strategy, 9);
 }
 
 TEST(Inflater, DecodesWhatZlibEncodes) {

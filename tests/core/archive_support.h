@@ -182,9 +182,11 @@ inline std::string make_tar(const std::vector<TarMember>& members) {
   return out;
 }
 
-inline std::string gzip(std::string_view data) {
+// zlib's DEFLATE of the data: raw with window bits -15, gzip with 31.
+inline std::string deflated(std::string_view data, int window_bits, int level = 6, int strategy = Z_DEFAULT_STRATEGY,
+                            int memory_level = 8) {
   z_stream z{};
-  deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  deflateInit2(&z, level, Z_DEFLATED, window_bits, memory_level, strategy);
   std::string out(deflateBound(&z, data.size()) + 64, '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   z.avail_in = static_cast<uInt>(data.size());
@@ -195,6 +197,8 @@ inline std::string gzip(std::string_view data) {
   deflateEnd(&z);
   return out;
 }
+
+inline std::string gzip(std::string_view data) { return deflated(data, 16 + MAX_WBITS); }
 
 // ---- RAR 4 and RAR 5 with stored members -------------------------------------------
 

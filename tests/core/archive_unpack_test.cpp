@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
+#include <lzma.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <functional>
 #include <random>
 
 #include "core/archive/unpack.h"
+#include "core/archive/zip.h"
 #include "tests/core/archive_support.h"
 
 namespace tarnwick::core {
@@ -216,6 +223,87 @@ TEST(ExtractArchive, ZipFailuresNameTheirCase) {
   }
 }
 
+// Archives shorter than a ZIP64 end record whose locator points far away: a
+// size check that wrapped around once read wherever the locator said. From
+// 46 bytes on they begin as a zip does and go through the whole unpacking.
+TEST(ExtractArchive, ShortZipWithAFarZip64LocatorFails) {
+  TempDir dir;
+  const std::string found_in_the_wild(
+      "PK\x03\x04PK\x06\x07\0\0\0\0\0\xff\xff\xff\x7f\0\0\0\x01\0\0\0PK\x05\x06\0\0\0\0"
+      "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\0\0",
+      46);
+  std::vector<std::string> archives{found_in_the_wild};
+  for (std::size_t n = 42; n < 56; ++n) {
+    // An end record (every count and size full) at the end and a locator
+    // right before it, naming a record 512 GiB into the file.
+    std::string zip = n >= 46 ? std::string("PK\x03\x04", 4) + std::string(n - 46, '\0') : std::string();
+    test::put32(zip, 0x07064b50);
+    test::put32(zip, 0);
+    test::put32(zip, 0);
+    test::put32(zip, 0x80);
+    test::put32(zip, 1);
+    test::put32(zip, 0x06054b50);
+    zip.append(16, '\xff');
+    test::put16(zip, 0);
+    archives.push_back(zip);
+  }
+  for (const std::string& zip : archives) {
+    SCOPED_TRACE(zip.size());
+    EXPECT_FALSE(read_zip_directory(bytes_of(zip), 100'000));
+    if (zip.size() < 46) continue;
+    auto [root, result] = unpack(dir, "short" + std::to_string(zip.size()), zip);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, ErrorKind::Zip);
+    EXPECT_TRUE(fs::is_empty(root));
+  }
+}
+
+// DEFLATE entries are inflated whole when they can be; a damaged one fails
+// with the stream decoder's findings and texts all the same.
+TEST(ExtractArchive, DeflateEntriesWholeOrDamaged) {
+  TempDir dir;
+  const std::string text = random_bytes(3000, 7) + std::string(20'000, 'a') + "end";
+  const std::string packed = test::deflated(text, -MAX_WBITS);
+  struct Case {
+    std::string label;
+    std::string data;
+    std::uint32_t crc;
+    std::int64_t size_change;
+    std::string failure;  // after "<path>: "; empty when the entry unpacks
+  };
+  const std::uint32_t crc = test::crc_of(text);
+  const std::vector<Case> cases{
+      {"whole", packed, crc, 0, ""},
+      {"declared larger", packed, crc, 10, ""},
+      {"crc", packed, crc ^ 1, 0, "Invalid checksum"},
+      {"declared smaller", packed, crc, -1, "File is larger than its declared uncompressed size"},
+      {"cut", packed.substr(0, packed.size() / 2), crc, 0, "unexpected end of compressed data"},
+      {"corrupt", "\x07" + packed.substr(1), crc, 0, "invalid block type"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::ZipMember member = test::zip_file("Addon/file.lua", c.data);
+    member.method = 8;
+    member.crc = c.crc;
+    std::string zip = test::make_zip({member});
+    const std::size_t central = zip.find("PK\x01\x02");
+    const std::string size = [&] {
+      std::string s;
+      test::put32(s, static_cast<std::uint32_t>(static_cast<std::int64_t>(text.size()) + c.size_change));
+      return s;
+    }();
+    zip.replace(central + 24, 4, size);
+    auto [root, result] = unpack(dir, c.label, zip);
+    if (c.failure.empty()) {
+      ASSERT_TRUE(result) << core_error_display(result.error());
+      EXPECT_EQ(read_file(root / "Addon/file.lua"), text);
+    } else {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(core_error_display(result.error()), path_text(root / "Addon/file.lua") + ": " + c.failure);
+    }
+  }
+}
+
 TEST(ExtractArchive, HostileNamesWriteNothingOutside) {
   TempDir dir;
   using test::zip_file;
@@ -410,6 +498,113 @@ TEST(ExtractArchive, SevenZipStepsAndFailures) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, ErrorKind::SevenZip);
     EXPECT_TRUE(fs::is_empty(root));
+  }
+}
+
+// A 7z whose header is packed with LZMA and claims `claimed` bytes: the
+// packed bytes are `packed`, which go before the header as 7-Zip puts them.
+std::string seven_zip_with_packed_header(const std::string& packed, std::uint64_t claimed) {
+  const auto number = [](std::string& s, std::uint64_t v) {
+    if (v < 0x80) {
+      s.push_back(static_cast<char>(v));
+      return;
+    }
+    s.push_back('\xFF');
+    for (int i = 0; i < 8; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  std::string header("\x17\x06", 2);
+  number(header, 0);  // pack position
+  number(header, 1);  // one packed stream
+  header.push_back('\x09');
+  number(header, packed.size());
+  header += std::string("\x00\x07\x0B\x01\x00\x01\x23\x03\x01\x01\x05\x5D\x00\x00\x10\x00\x0C", 17);
+  number(header, claimed);
+  header += std::string("\x00\x00", 2);
+  std::string start;
+  const std::uint64_t offset = packed.size(), size = header.size();
+  test::put32(start, static_cast<std::uint32_t>(offset));
+  test::put32(start, static_cast<std::uint32_t>(offset >> 32));
+  test::put32(start, static_cast<std::uint32_t>(size));
+  test::put32(start, 0);
+  test::put32(start, test::crc_of(header));
+  std::string out("7z\xBC\xAF\x27\x1C\x00\x04", 8);
+  test::put32(out, test::crc_of(start));
+  return out + start + packed + header;
+}
+
+// Raw LZMA (with its end marker) of `data`, as a 7z coder with the
+// properties 0x5D and a 1 MiB dictionary reads it.
+std::string raw_lzma(const std::string& data) {
+  lzma_options_lzma options{};
+  lzma_lzma_preset(&options, 1);
+  options.dict_size = 1 << 20;
+  lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+  lzma_stream z = LZMA_STREAM_INIT;
+  EXPECT_EQ(lzma_raw_encoder(&z, filters), LZMA_OK);
+  std::string out(data.size() / 100 + (1 << 16), '\0');
+  z.next_in = reinterpret_cast<const std::uint8_t*>(data.data());
+  z.avail_in = data.size();
+  z.next_out = reinterpret_cast<std::uint8_t*>(out.data());
+  z.avail_out = out.size();
+  EXPECT_EQ(lzma_code(&z, LZMA_FINISH), LZMA_STREAM_END);
+  out.resize(out.size() - z.avail_out);
+  lzma_end(&z);
+  return out;
+}
+
+// Runs `work` in a child process whose address space may grow by `room`
+// bytes at most; the child's exit code (100 when an exception escaped), or
+// -signal when it was killed.
+int in_bounded_child(std::uint64_t room, const std::function<int()>& work) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    statm >> pages;
+    const rlimit limit{pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) + room, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_AS, &limit);
+    try {
+      ::_exit(work());
+    } catch (...) {
+      ::_exit(100);
+    }
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// A 7z header may claim any size: the pre-scan's output grows as it is
+// decoded, and a failed allocation is a failure of the unpacking.
+TEST(ExtractArchive, SevenZipClaimedHeaderSizeCostsNoMemory) {
+  TempDir dir;
+  constexpr std::uint64_t gib = 1ull << 30;
+  struct Case {
+    std::string label;
+    std::string archive;
+    UnpackLimits limits;
+    std::uint64_t room = 512ull << 20;
+  };
+  const std::vector<Case> cases{
+      {"garbage claiming 1 GiB", seven_zip_with_packed_header(std::string(8, '\x5A'), gib), default_unpack_limits(78)},
+      {"80 MiB of zeros claiming 2.9 GiB", seven_zip_with_packed_header(raw_lzma(std::string(80 << 20, '\0')), 2900ull << 20),
+       UnpackLimits{100'000, 3 * gib}},
+      {"garbage claiming 60 MiB", seven_zip_with_packed_header(std::string(8, '\x5A'), 60ull << 20),
+       default_unpack_limits(78)},
+      // Memory runs out while the header is decoded: an error, not an abort.
+      {"60 MiB of zeros with 16 MiB to spare", seven_zip_with_packed_header(raw_lzma(std::string(60 << 20, '\0')), 60ull << 20),
+       default_unpack_limits(78), 16 << 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path root = dir / c.label;
+    fs::create_directories(root);
+    const int code = in_bounded_child(c.room, [&] {
+      auto result = extract_archive(bytes_of(c.archive), root, c.limits);
+      if (result) return 1;
+      return result.error().kind == ErrorKind::SevenZip ? 0 : 2;
+    });
+    EXPECT_EQ(code, 0);
   }
 }
 

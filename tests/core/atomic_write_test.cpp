@@ -29,6 +29,31 @@ TEST(AtomicWrite, CreatesReplacesAndKeepsTheMode) {
   EXPECT_FALSE(fs::exists(dir.path / "Config.wtf.partial"));
 }
 
+TEST(AtomicWrite, ALinkStaysAndItsTargetIsReplaced) {
+  TempDir dir;
+  fs::create_directories(dir.path / "elsewhere");
+  spit(dir.path / "elsewhere/realmlist.wtf", "set realmlist old\n");
+  ASSERT_EQ(::chmod((dir.path / "elsewhere/realmlist.wtf").c_str(), 0640), 0);
+  fs::create_symlink("elsewhere/realmlist.wtf", dir.path / "realmlist.wtf");
+  ASSERT_TRUE(write_atomically(dir.path / "realmlist.wtf", "set realmlist new\n"));
+  EXPECT_TRUE(fs::is_symlink(dir.path / "realmlist.wtf"));
+  EXPECT_EQ(slurp(dir.path / "elsewhere/realmlist.wtf"), "set realmlist new\n");
+  struct stat st{};
+  ASSERT_EQ(::stat((dir.path / "elsewhere/realmlist.wtf").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  // A link to a file not yet there makes the file there.
+  fs::create_symlink(dir.path / "elsewhere/new.wtf", dir.path / "dangling.wtf");
+  ASSERT_TRUE(write_atomically(dir.path / "dangling.wtf", "x"));
+  EXPECT_TRUE(fs::is_symlink(dir.path / "dangling.wtf"));
+  EXPECT_EQ(slurp(dir.path / "elsewhere/new.wtf"), "x");
+  // A loop of links is an error, and nothing is replaced.
+  fs::create_symlink("loop-b", dir.path / "loop-a");
+  fs::create_symlink("loop-a", dir.path / "loop-b");
+  auto r = write_atomically(dir.path / "loop-a", "x");
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(fs::is_symlink(dir.path / "loop-a"));
+}
+
 TEST(AtomicWrite, AFailedRenameKeepsTheTargetAndTheTemporary) {
   TempDir dir;
   // A non-empty folder in the target's place can't be renamed over.

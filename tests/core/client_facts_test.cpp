@@ -53,6 +53,30 @@ TEST(LargeAddressAware, SettingTheBitTwiceChangesTheFileOnce) {
   EXPECT_EQ(pefile_large_address_aware(exe), "False");
 }
 
+// A player's Wow.exe that is a link (relative, or a chain ending in an
+// absolute one): the file it points at is edited, the links stay.
+TEST(LargeAddressAware, EditsTheFileALinkPointsAt) {
+  ClientTree t;
+  const auto real = t / "builds/Wow-3.3.5a.exe";
+  build_exe(real, ExeSpec{});
+  ASSERT_FALSE(HasFatalFailure());
+  fs::create_symlink(real, t / "absolute.exe");
+  fs::create_symlink("builds/Wow-3.3.5a.exe", t / "Wow.exe");
+  fs::create_symlink("absolute.exe", t / "chained.exe");
+  for (const char* name : {"Wow.exe", "chained.exe"}) {
+    SCOPED_TRACE(name);
+    const auto exe = t / name;
+    ASSERT_TRUE(set_large_address_aware(exe, true).has_value());
+    EXPECT_TRUE(fs::is_symlink(exe));
+    EXPECT_TRUE(fs::is_symlink(t / "absolute.exe"));
+    EXPECT_EQ(pefile_large_address_aware(real), "True");
+    EXPECT_FALSE(fs::exists(t / "builds/Wow-3.3.5a.exe.partial"));
+    ASSERT_TRUE(set_large_address_aware(exe, false).has_value());
+    EXPECT_EQ(pefile_large_address_aware(real), "False");
+  }
+  EXPECT_EQ(fs::read_symlink(t / "Wow.exe"), "builds/Wow-3.3.5a.exe");
+}
+
 TEST(LargeAddressAware, ReadsTheLinkersFlagAndRefusesFilesWithoutHeaders) {
   ClientTree t;
   build_exe(t / "Wow.exe", ExeSpec{Version{3, 3, 5, 12340}, {}, true});

@@ -72,6 +72,19 @@ TEST(SetConfigWtfValue, KeepsTheRestOfTheFileByteForByte) {
   }
 }
 
+TEST(SetConfigWtfValue, EditsTheFileALinkPointsAt) {
+  ClientTree t;
+  t.file("shared/Config.wtf", "SET locale \"deDE\"\r\nSET gxWindow \"1\"\r\n");
+  fs::create_directories(t / "WTF");
+  fs::create_symlink("../shared/Config.wtf", t / "WTF/Config.wtf");
+  ASSERT_TRUE(set_config_wtf_value(t.root(), "locale", "enUS").has_value());
+  EXPECT_TRUE(fs::is_symlink(t / "WTF/Config.wtf"));
+  EXPECT_EQ(read_all(t / "shared/Config.wtf"), "SET locale \"enUS\"\r\nSET gxWindow \"1\"\r\n");
+  EXPECT_EQ(read_config_wtf_setting(t.root(), "locale"), "enUS");
+  EXPECT_FALSE(fs::exists(t / "shared/Config.wtf.partial"));
+  EXPECT_FALSE(fs::exists(t / "WTF/Config.wtf.partial"));
+}
+
 TEST(SetConfigWtfValue, MakesAMissingFileAndFolder) {
   ClientTree t;
   ASSERT_TRUE(set_config_wtf_value(t.root(), "locale", "enUS").has_value());

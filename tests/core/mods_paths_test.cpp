@@ -44,16 +44,16 @@ TEST(ModsPaths, ArchivesPresentInAClient) {
   EXPECT_EQ(next_mod_archive(walk), std::nullopt);
 }
 
-TEST(ModsPaths, StampsOnlyFor1970To2554) {
+TEST(ModsPaths, StampsOnlyFor1970To2262) {
   struct stat st {};
   st.st_size = 5;
   st.st_mtim = {1700000000, 123};
   EXPECT_EQ(file_stamp(st), (Stamp{5, 1700000000000000123}));
   st.st_mtim = {-1, 999999999};
   EXPECT_EQ(file_stamp(st), std::nullopt);
-  st.st_mtim = {18446744073, 709551615};  // 2^64 - 1 ns
-  EXPECT_EQ(file_stamp(st), (Stamp{5, 18446744073709551615u}));
-  st.st_mtim = {18446744073, 709551616};
+  st.st_mtim = {9223372036, 854775807};  // 2^63 - 1 ns
+  EXPECT_EQ(file_stamp(st), (Stamp{5, 9223372036854775807u}));
+  st.st_mtim = {9223372036, 854775808};
   EXPECT_EQ(file_stamp(st), std::nullopt);
 }
 

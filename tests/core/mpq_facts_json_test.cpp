@@ -65,6 +65,21 @@ TEST(FactsJson, WritesCompactGoldenTextAndReadsItBack) {
   EXPECT_EQ(facts_from_json(facts_to_json(empty_needs)).value(), empty_needs);
 }
 
+TEST(FactsJson, AnOutputErrorComesBackUnchanged) {
+  std::string written;
+  JsonWriter out(
+      [&](std::string_view piece) -> Result<void> {
+        if (!written.empty()) return std::unexpected(Error::io("facts.json", std::make_error_code(std::errc::no_space_on_device)));
+        written.append(piece);
+        return {};
+      },
+      64);
+  const auto result = write_facts_json(out, full_facts());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().code, std::make_error_code(std::errc::no_space_on_device));
+  EXPECT_EQ(written, FULL_JSON.substr(0, written.size()));  // the first piece only
+}
+
 TEST(FactsJson, ReadsTheOtherFormsTheWriterNeverEmits) {
   // Members in any order with whitespace, upper-case print keys, "deleted"
   // false, unknown members at every level, a repeated map key (the later

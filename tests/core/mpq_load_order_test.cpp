@@ -147,8 +147,10 @@ TEST(LoadOrderTest, DeleteMarkersAndEqualRanks) {
 TEST(LoadOrderTest, OverlayView) {
   const LoadOrder base = order_of({{"Data\\patch-3.MPQ", holding({"A.blp"})}, {"Data\\patch.MPQ", holding({"B.blp"})}});
   // The view: a release archive first, then the base's patch.MPQ; patch-3 left out.
-  std::vector<LoadedArchive> archives = {LoadedArchive{.path = "Data\\patch-9.MPQ", .facts = holding({"-B.blp", "C.blp"})},
-                                         base.archives[1]};
+  LoadedArchive release;
+  release.path = "Data\\patch-9.MPQ";
+  release.facts = holding({"-B.blp", "C.blp"});
+  const std::vector<LoadedArchive> archives = {release, base.archives[1]};
   ProviderOverlay overlay;
   overlay.added_prints = {print("B.blp"), print("C.blp")};
   overlay.places = {std::nullopt, 1u};

@@ -1,0 +1,327 @@
+#include "src/app/pages.h"
+
+#include <algorithm>
+
+#include "core/addons/sources.h"
+#include "core/error.h"
+#include "platform/log.h"
+#include "src/addons/app_tasks.h"
+#include "src/addons/handler.h"
+#include "src/app/jobs.h"
+#include "src/app/per_client.h"
+#include "src/app/quit.h"
+#include "src/app/startup.h"
+#include "src/app/update.h"
+#include "src/i18n.h"
+
+namespace tarnwick {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* LOG = "tarnwick";
+
+bool listed(const Config& config, const fs::path& folder) {
+  return std::any_of(config.installations.begin(), config.installations.end(),
+                     [&](const fs::path& f) { return compare_folders(f, folder) == 0; });
+}
+
+const core::AddonScan* open_scan(const App& app) {
+  const OpenClient* open = open_client_of(app);
+  return open && open->scan ? &open->scan->scan : nullptr;
+}
+
+std::string last_component_text(const std::string& from) {
+  const fs::path path(from);
+  const auto name = path.filename();
+  return name.empty() ? from : core::path_text(name);
+}
+
+AppTask start_job(App& app, DownloadJob job) {
+  return lift<msg::Download, Message>(start_download_job(app.download, std::move(job), app.config, app.web_client));
+}
+
+PatchesInput prepare_client_job(const PatchesState& patches, const fs::path& folder) {
+  auto it = patches.entries.find(folder);
+  return PatchesInput{it == patches.entries.end() ? nullptr : std::shared_ptr<const void>(it->second.report)};
+}
+
+}  // namespace
+
+AppTask adopt_client(App& app, core::ClientIdentity client) {
+  const fs::path folder = client.folder;
+  if (!listed(app.config, folder)) app.config.installations.push_back(folder);
+  AppTask read;
+  if (app.clients.open) read = lift<msg::Clients, Message>(read_client_folder(app.clients, folder));
+  app.config.selected = folder;
+  app.client = make_open_client(std::move(client), std::nullopt);
+  app.setup.reset();
+  clear_recognition_proposals(app.recognition);
+  auto scan = start_addon_scan(app);
+  auto patches = inspect_current_patches(app);
+  return AppTask::batch_of(std::move(read), std::move(scan), std::move(patches), save_settings(app));
+}
+
+void forget_client(Config& config, const fs::path& folder) {
+  std::erase_if(config.installations, [&](const fs::path& f) { return compare_folders(f, folder) == 0; });
+  config.launch.erase(folder);
+  config.torrents.erase(folder);
+  if (config.selected && compare_folders(*config.selected, folder) == 0) {
+    config.selected = config.installations.empty() ? std::nullopt : std::optional(config.installations.front());
+  }
+}
+
+AppTask update_page(App& app, msg::Setup message) {
+  if (!app.setup) return {};
+  auto [task, outcome] = setup_update(*app.setup, std::move(message.message));
+  AppTask lifted = lift<msg::Setup, Message>(std::move(task));
+  if (!outcome) return lifted;
+  return std::visit(
+      [&](auto&& o) -> AppTask {
+        using T = std::decay_t<decltype(o)>;
+        if constexpr (std::is_same_v<T, setup_outcome::ClientAdded>) {
+          return AppTask::batch_of(std::move(lifted), adopt_client(app, std::move(o.client)));
+        } else if constexpr (std::is_same_v<T, setup_outcome::DownloadNew>) {
+          if (!may_start_download_job(app.download)) {
+            app.setup->message = message_text("window-one-download");
+            return std::move(lifted);
+          }
+          if (!app.config.installations.empty()) app.setup.reset();
+          return AppTask::batch_of(std::move(lifted),
+                                   start_job(app, download_job::New{std::move(o.folder), std::move(o.source)}));
+        } else {
+          app.setup.reset();
+          return std::move(lifted);
+        }
+      },
+      std::move(*outcome));
+}
+
+AppTask update_page(App& app, msg::Recovery message) {
+  if (!app.recovery) return {};
+  auto [task, outcome] = recovery_update(*app.recovery, std::move(message.message), app.errors);
+  AppTask lifted = lift<msg::Recovery, Message>(std::move(task));
+  if (!outcome) return lifted;
+  return std::visit(
+      [&](auto&& o) -> AppTask {
+        using T = std::decay_t<decltype(o)>;
+        if constexpr (std::is_same_v<T, recovery_outcome::Adopt>) {
+          app.recovery.reset();
+          app.config = std::move(o.config);
+          core::apply_source_choices(app.catalog.entries, app.config.sources);
+          return AppTask::batch_of(std::move(lifted), start_tasks_after_boot(app));
+        } else if constexpr (std::is_same_v<T, recovery_outcome::StartAfresh>) {
+          app.recovery.reset();
+          app.config = Config{};
+          core::apply_source_choices(app.catalog.entries, app.config.sources);
+          auto save = save_settings(app);
+          return AppTask::batch_of(std::move(lifted), std::move(save), start_tasks_after_boot(app));
+        } else {
+          return exit_task(app);
+        }
+      },
+      std::move(*outcome));
+}
+
+AppTask update_page(App& app, msg::Addons message) {
+  const auto folder = open_folder(app);
+  auto [task, outcome] = addons_update(app.addons, std::move(message.message), app.catalog, app.web_client, folder,
+                                       open_scan(app), is_selected_game_running(app), app.errors);
+  AppTask lifted = lift<msg::Addons, Message>(std::move(task));
+  if (!outcome) return lifted;
+  return std::visit(
+      [&](auto&& o) -> AppTask {
+        using T = std::decay_t<decltype(o)>;
+        if constexpr (std::is_same_v<T, addons_outcome::Rescan>) {
+          return AppTask::batch_of(std::move(lifted), start_addon_scan(app));
+        } else if constexpr (std::is_same_v<T, addons_outcome::ReloadCatalog>) {
+          return AppTask::batch_of(std::move(lifted), refresh_catalogs(app));
+        } else if constexpr (std::is_same_v<T, addons_outcome::SourceChosen>) {
+          TLOG_INFO(LOG, "Installing {} from {} from now on", o.key, o.source.value_or("the newest source"));
+          if (o.source) {
+            app.config.sources[o.key] = *o.source;
+          } else {
+            app.config.sources.erase(o.key);
+          }
+          core::apply_source_choices(app.catalog.entries, app.config.sources);
+          auto card = AppTask::done(msg::Addons{addons_msg::Card{o.key}});
+          return AppTask::batch_of(std::move(lifted), save_settings(app), std::move(card));
+        } else {
+          std::string folders;
+          for (const auto& f : o.folders) folders += (folders.empty() ? "" : ", ") + f;
+          app.notice = message_text_with("window-installed", {{"folders", folders}, {"from", last_component_text(o.from)}});
+          return AppTask::batch_of(std::move(lifted), start_addon_scan(app));
+        }
+      },
+      std::move(*outcome));
+}
+
+AppTask update_page(App& app, msg::Transfer message) {
+  auto [task, outcome] = transfer_update(app.import, std::move(message.message), app.catalog, open_folder(app),
+                                         open_scan(app), is_selected_game_running(app), app.errors);
+  AppTask lifted = lift<msg::Transfer, Message>(std::move(task));
+  if (!outcome) return lifted;
+  if (auto* exported = std::get_if<transfer_outcome::Exported>(&*outcome)) {
+    app.notice = message_text_with("window-exported", {{"addons", double(exported->addons)},
+                                                        {"files", double(exported->files)},
+                                                        {"path", core::path_text(exported->file)}});
+    return lifted;
+  }
+  auto& restored = std::get<transfer_outcome::Restored>(*outcome);
+  if (restored.entries.empty()) {
+    app.notice = message_text_with("window-restored", {{"files", double(restored.files)}});
+  } else {
+    app.notice = message_text_with("window-restored-installing",
+                                   {{"files", double(restored.files)}, {"addons", double(restored.entries.size())}});
+  }
+  std::vector<AppTask> tasks;
+  tasks.push_back(std::move(lifted));
+  tasks.push_back(start_addon_scan(app));
+  for (const auto& entry : restored.entries) {
+    tasks.push_back(update(app, msg::Addons{addons_msg::Install{core::download_folder_key(entry.downloads)}}));
+  }
+  return AppTask::batch(std::move(tasks));
+}
+
+AppTask update_page(App& app, msg::Clients message) {
+  if (!app.clients.open && !passes_while_closed(message.message)) return {};
+  const auto selected = selected_folder(app);
+  auto [task, outcome] = clients_update(app.clients, std::move(message.message), app.config, selected,
+                                        open_folder(app), is_selected_game_running(app), app.web_client, app.errors);
+  AppTask lifted = lift<msg::Clients, Message>(std::move(task));
+  if (!outcome) return lifted;
+  AppTask more = std::visit(
+      [&](auto&& o) -> AppTask {
+        using T = std::decay_t<decltype(o)>;
+        if constexpr (std::is_same_v<T, clients_outcome::Select>) {
+          return select_client(app, std::move(o.folder));
+        } else if constexpr (std::is_same_v<T, clients_outcome::ShowSetup>) {
+          app.setup = new_setup_form(true);
+          return focus_input("setup-path");
+        } else if constexpr (std::is_same_v<T, clients_outcome::CheckFiles>) {
+          auto patches = prepare_client_job(app.patches, o.folder);
+          return start_job(app, download_job::Check{std::move(o.folder), std::move(patches)});
+        } else if constexpr (std::is_same_v<T, clients_outcome::CheckAgainst>) {
+          auto patches = prepare_client_job(app.patches, o.folder);
+          return start_job(app, download_job::CheckAgainst{std::move(o.source), std::move(o.folder), std::move(patches)});
+        } else if constexpr (std::is_same_v<T, clients_outcome::DownloadLanguages>) {
+          return start_job(app, download_job::Languages{std::move(o.folder), std::move(o.languages)});
+        } else if constexpr (std::is_same_v<T, clients_outcome::TorrentFor>) {
+          if (!listed(app.config, o.folder)) return {};
+          app.config.torrents[o.folder] = std::move(o.torrent);
+          return save_settings(app);
+        } else if constexpr (std::is_same_v<T, clients_outcome::Forget>) {
+          if (!selected) return {};
+          const fs::path folder = *selected;
+          TLOG_INFO(LOG, "Forgetting the client at {}", core::path_text(folder));
+          auto stop = lift<msg::Download, Message>(stop_download_for_client(app.download, folder));
+          forget_client(app.config, folder);
+          app.client = client_state::None{};
+          clear_recognition_proposals(app.recognition);
+          app.patches.entries.erase(folder);
+          (void)sync_patch_state(app);
+          AppTask next;
+          if (app.config.selected) {
+            auto read = lift<msg::Clients, Message>(read_client_folder(app.clients, *app.config.selected));
+            next = AppTask::batch_of(std::move(read), open_client(app, *app.config.selected));
+          } else {
+            reset_clients_page(app.clients);
+            app.setup = new_setup_form(false);
+            next = focus_input("setup-path");
+          }
+          return AppTask::batch_of(std::move(stop), std::move(next), save_settings(app));
+        } else if constexpr (std::is_same_v<T, clients_outcome::Changed>) {
+          OpenClient* open = open_client_of(app);
+          if (!open || compare_folders(open->identity.folder, o.client.folder) != 0) return {};
+          TLOG_INFO(LOG, "{} plays in {} from now on", core::path_text(o.client.folder),
+                    locale_code_text(o.client.locale));
+          open->identity = std::move(o.client);
+          return inspect_current_patches(app);
+        } else if constexpr (std::is_same_v<T, clients_outcome::LaunchEdited>) {
+          if (!o.changed) return {};
+          TLOG_INFO(LOG, "The launch settings changed");
+          return save_settings(app);
+        } else {
+          if (!selected || compare_folders(*selected, o.folder) != 0) return {};
+          return inspect_current_patches(app);
+        }
+      },
+      std::move(*outcome));
+  return AppTask::batch_of(std::move(lifted), std::move(more));
+}
+
+AppTask update_page(App& app, msg::Download message) {
+  bool game_runs = false;
+  if (app.download.download && app.download.download->client) {
+    game_runs = app.games.contains(*app.download.download->client);
+  }
+  auto [task, outcome] =
+      download_update(app.download, std::move(message.message), app.config, app.web_client, game_runs, app.errors);
+  AppTask lifted = lift<msg::Download, Message>(std::move(task));
+  if (!outcome) return lifted;
+  AppTask more = std::visit(
+      [&](auto&& o) -> AppTask {
+        using T = std::decay_t<decltype(o)>;
+        if constexpr (std::is_same_v<T, download_outcome::KeepUnfinished>) {
+          forget_unfinished_download(app.config, o.torrent.info_hash);
+          app.config.downloads.push_back(std::move(o.torrent));
+          return save_settings(app);
+        } else if constexpr (std::is_same_v<T, download_outcome::ClientDownloaded>) {
+          forget_unfinished_download(app.config, o.torrent.info_hash);
+          app.config.torrents[o.client.folder] = std::move(o.torrent);
+          app.notice = std::move(o.notice);
+          return adopt_client(app, std::move(o.client));
+        } else if constexpr (std::is_same_v<T, download_outcome::TorrentFor>) {
+          if (!listed(app.config, o.folder)) return {};
+          app.config.torrents[o.folder] = std::move(o.torrent);
+          return save_settings(app);
+        } else if constexpr (std::is_same_v<T, download_outcome::Repaired>) {
+          if (!listed(app.config, o.folder)) return {};
+          app.notice = std::move(o.notice);
+          auto changed = client_files_changed(app, o.folder);
+          return AppTask::batch_of(std::move(changed), save_settings(app));
+        } else if constexpr (std::is_same_v<T, download_outcome::LanguagesDownloaded>) {
+          if (!listed(app.config, o.folder)) return {};
+          app.notice = std::move(o.notice);
+          forget_mod_notes(app.clients.mods, o.folder);
+          return client_files_changed(app, o.folder);
+        } else if constexpr (std::is_same_v<T, download_outcome::LanguagesDeleted>) {
+          if (!listed(app.config, o.folder)) return {};
+          return client_files_changed(app, o.folder);
+        } else if constexpr (std::is_same_v<T, download_outcome::Discarded>) {
+          forget_unfinished_download(app.config, o.info_hash);
+          return save_settings(app);
+        } else {
+          return update(app, msg::Clients{clients_msg::Mods{std::move(o.message)}});
+        }
+      },
+      std::move(*outcome));
+  return AppTask::batch_of(std::move(lifted), std::move(more));
+}
+
+AppTask update_page(App& app, msg::Recognize message) {
+  auto [task, recognized] = recognize_update(app.recognition, std::move(message.message), open_folder(app), app.errors);
+  AppTask lifted = lift<msg::Recognize, Message>(std::move(task));
+  if (!recognized) return lifted;
+  app.notice = message_text_with("window-recognized", {{"count", double(*recognized)}});
+  return AppTask::batch_of(std::move(lifted), start_addon_scan(app));
+}
+
+AppTask update_page(App& app, msg::Game message) {
+  const auto before = selected_game_run(app);
+  const bool was_waiting = open_client_of(app) && before && !*before;
+  AppTask lifted = lift<msg::Game, Message>(watch_game(app.games, std::move(message.message), app.errors));
+  const auto after = selected_game_run(app);
+  if (was_waiting && after && *after) {
+    return AppTask::batch_of(std::move(lifted), minimize_task(app.config.minimize, true));
+  }
+  return lifted;
+}
+
+AppTask update_page(App& app, msg::Patches message) {
+  AppTask lifted = lift<msg::Patches, Message>(patches_update(app.patches, std::move(message.message), app.errors));
+  return AppTask::batch_of(std::move(lifted), sync_patch_state(app));
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,54 @@
+#pragma once
+// The recovery screen shown in place of the pages while the settings file
+// can't be read: its state, its messages and its handler.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "src/config.h"
+#include "src/errors.h"
+#include "toolkit/task.h"
+
+namespace tarnwick {
+
+struct RecoveryState {
+  std::filesystem::path path;  // the settings file that could not be read
+  std::string error;
+  std::vector<std::filesystem::path> folders;  // client folders made out of the file
+  bool retried = false;
+};
+
+namespace recovery_msg {
+struct ShowFolder {};
+struct EditFile {};
+struct OpenFailed {
+  std::string text;
+};
+struct ReadAgain {};
+struct Quit {};
+struct Overwrite {};
+}  // namespace recovery_msg
+using RecoveryMessage = std::variant<recovery_msg::ShowFolder, recovery_msg::EditFile, recovery_msg::OpenFailed,
+                                     recovery_msg::ReadAgain, recovery_msg::Quit, recovery_msg::Overwrite>;
+
+namespace recovery_outcome {
+struct Adopt {
+  Config config;
+};
+struct StartAfresh {};
+struct Quit {};
+}  // namespace recovery_outcome
+using RecoveryOutcome =
+    std::optional<std::variant<recovery_outcome::Adopt, recovery_outcome::StartAfresh, recovery_outcome::Quit>>;
+
+struct RecoveryResult {
+  toolkit::Task<RecoveryMessage> task;
+  RecoveryOutcome outcome;
+};
+
+// The recovery screen's handler.
+RecoveryResult recovery_update(RecoveryState& state, RecoveryMessage message, Toasts& toasts);
+
+}  // namespace tarnwick

@@ -1,0 +1,116 @@
+// Per-client state: following the patch inspections by the report's
+// identity, stopping a forgotten client's download, and forgetting an
+// unfinished download.
+#include <gtest/gtest.h>
+
+#include "src/app/per_client.h"
+#include "tests/app/app_harness.h"
+
+using namespace app_tests;
+namespace fs = std::filesystem;
+
+TEST(AppPerClient, ThePatchConflictCheckRunsAgainOnlyForANewReportObject) {
+  Harness h;
+  const fs::path a = "/games/a";
+  h.open(a);
+  auto& mods = h.app.clients.mods;
+  auto checks = [&] { return mods.conflict_checks[a]; };
+
+  // The inspection runs: no basis, no check; the folder is marked.
+  h.app.patches.entries[a] = PatchEntry{};
+  (void)sync_patch_state(h.app);
+  EXPECT_EQ(checks(), 0u);
+  EXPECT_TRUE(h.app.clients.inspecting.contains(a));
+
+  // It finishes: one check, with the client's locale.
+  auto report = std::make_shared<const PatchReport>();
+  h.send(msg::Patches{patch_msg::Inspected{a, report}});
+  EXPECT_EQ(checks(), 1u);
+  EXPECT_FALSE(h.app.clients.inspecting.contains(a));
+  EXPECT_EQ(mods.conflict_basis.at(a).first, report);
+  // The same report again starts nothing; an equal report in a new object does.
+  (void)sync_patch_state(h.app);
+  EXPECT_EQ(checks(), 1u);
+  h.send(msg::Patches{patch_msg::Inspected{a, std::make_shared<const PatchReport>()}});
+  EXPECT_EQ(checks(), 2u);
+
+  // Another client's inspection finishing drops A's findings; a running one removes the basis.
+  mods.conflict_findings[a]["hd"] = {"textures"};
+  const fs::path b = "/games/b";
+  h.open(b);
+  h.send(msg::Patches{patch_msg::Inspected{b, std::make_shared<const PatchReport>()}});
+  EXPECT_FALSE(mods.conflict_findings.contains(a));
+  EXPECT_FALSE(mods.conflict_basis.contains(a));
+  h.app.patches.entries[b] = PatchEntry{};
+  (void)sync_patch_state(h.app);
+  EXPECT_FALSE(mods.conflict_basis.contains(b));
+}
+
+TEST(AppPerClient, StoppingAForgottenClientsDownloadFollowsItsPhase) {
+  struct Case {
+    DownloadPhase phase;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {phase::Finding{}, true},     {phase::Connecting{}, false},  {phase::GettingExe{}, true},
+      {phase::ReadingExe{}, false}, {phase::Ready{}, true},        {phase::Comparing{}, false},
+      {phase::CheckingMods{}, false}, {phase::Checked{}, true},    {phase::Intact{}, true},
+      {phase::Damaged{}, true},     {phase::Languages{}, true},    {phase::Languages{{}, true}, false},
+      {phase::Readying{}, false},   {phase::Downloading{}, true},  {phase::Putting{}, false},
+      {phase::Failed{"x"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.phase.index());
+    DownloadState state;
+    ClientDownload record;
+    record.client = "C:\\Games\\WoW";
+    record.phase = c.phase;
+    state.download = record;
+    // Another client's forgetting leaves the record alone.
+    EXPECT_TRUE(stop_download_for_client(state, "/games/other").is_none());
+    EXPECT_FALSE(state.download->stopping);
+    (void)stop_download_for_client(state, "C:/Games/WoW/");
+    EXPECT_EQ(!state.download.has_value(), c.removed);
+    if (!c.removed) EXPECT_TRUE(state.download->stopping);
+  }
+  // A running comparison is asked to stop.
+  DownloadState state;
+  phase::Comparing comparing;
+  state.download = ClientDownload{};
+  state.download->client = "/games/a";
+  state.download->phase = comparing;
+  (void)stop_download_for_client(state, "/games/a");
+  EXPECT_TRUE(comparing.stop->load());
+}
+
+TEST(AppPerClient, ForgettingAnUnfinishedDownloadMatchesItsInfoHashExactly) {
+  Config config;
+  ClientTorrent a, b, c;
+  a.info_hash = "abcd";
+  b.info_hash = "ABCD";
+  c.info_hash = "abcd";
+  c.name = "second";
+  config.downloads = {a, b, c};
+  forget_unfinished_download(config, "ABCD");
+  ASSERT_EQ(config.downloads.size(), 2u);
+  EXPECT_EQ(config.downloads[0].info_hash, "abcd");
+  forget_unfinished_download(config, "abcd");
+  EXPECT_TRUE(config.downloads.empty());
+}
+
+TEST(AppPerClient, FilesChangedMarkAFolderAndReadItWhenShown) {
+  Harness h;
+  const fs::path folder = h.dir.path;
+  h.open(folder);
+  h.send(msg::SelectTab{Tab::Clients});
+  EXPECT_EQ(h.pump(1).size(), 1u);
+  ASSERT_EQ(h.app.clients.reads[folder], 1u);
+  // Another folder is only marked.
+  (void)client_files_changed(h.app, "/games/other");
+  EXPECT_TRUE(h.app.clients.stale_clients.contains("/games/other"));
+  EXPECT_FALSE(h.app.clients.reads.contains("/games/other"));
+  // The selected one shown is read at once.
+  h.run(client_files_changed(h.app, folder));
+  EXPECT_EQ(h.app.clients.reads[folder], 2u);
+  EXPECT_FALSE(h.app.clients.stale_clients.contains(folder));
+}
