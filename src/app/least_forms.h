@@ -10,7 +10,9 @@
 #include <variant>
 #include <vector>
 
+#include "src/addons/message.h"
 #include "src/config.h"
+#include "src/mods/state.h"
 #include "src/download/progress.h"
 #include "src/errors.h"
 #include "toolkit/task.h"
@@ -52,5 +54,12 @@ struct AddedTorrent {
   std::shared_ptr<void> handle;
   SharedProgress progress;
 };
+
+// The catalog and the mods list as read from their JSON files (their readers
+// come with the catalog and mods modules). Until then: text that is no JSON
+// is refused (Catalog / Mods with the parser's position), a `version` other
+// than 2 gives CatalogVersion / ModsVersion, and the records are left empty.
+core::Result<Catalog> read_catalog(std::string_view bytes);
+core::Result<Mods> read_mods_list(std::string_view bytes);
 
 }  // namespace tarnwick
