@@ -69,17 +69,22 @@ void add_salvaged_folder(std::vector<std::filesystem::path>& folders, std::strin
   folders.push_back(path);
 }
 
+std::vector<std::filesystem::path> salvage_folders_from_text(std::string_view text) {
+  std::vector<std::filesystem::path> folders;
+  if (!core::is_valid_utf8(text)) return folders;
+  if (auto table = core::parse_toml(text)) {
+    add_node(folders, table->get("installations"));
+    add_node(folders, table->get("selected"));
+  } else {
+    scan_quoted_strings(folders, text);
+  }
+  return folders;
+}
+
 RecoveryState salvage_client_folders(const std::filesystem::path& path, const core::Error& error) {
   RecoveryState state;
   state.path = path;
-  if (auto text = core::read_regular_file(path); text && core::is_valid_utf8(*text)) {
-    if (auto table = core::parse_toml(*text)) {
-      add_node(state.folders, table->get("installations"));
-      add_node(state.folders, table->get("selected"));
-    } else {
-      scan_quoted_strings(state.folders, *text);
-    }
-  }
+  if (auto text = core::read_regular_file(path)) state.folders = salvage_folders_from_text(*text);
   std::string message = error_chain_text(error);
   // Trailing white space of any kind goes.
   while (!message.empty()) {

@@ -55,6 +55,10 @@ struct RecoveryResult {
 // Reads the file itself and never fails.
 RecoveryState salvage_client_folders(const std::filesystem::path& path, const core::Error& error);
 
+// The client folders a settings file's text still names; none for text that
+// is not UTF-8.
+std::vector<std::filesystem::path> salvage_folders_from_text(std::string_view text);
+
 // Appends the candidate when it is an absolute path (`/…`, `C:\…`, `C:/…`,
 // UNC and device paths) that no listed folder equals.
 void add_salvaged_folder(std::vector<std::filesystem::path>& folders, std::string_view candidate);
