@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "src/app/least_forms.h"
+#include "src/net/http.h"
 #include "src/errors.h"
 #include "toolkit/task.h"
 
