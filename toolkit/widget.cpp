@@ -97,9 +97,17 @@ void Widget::draw(const Tree& tree, Renderer& renderer, const Theme& theme, cons
 
 Status Widget::on_event(Tree& tree, const Event& event, Layout layout, mouse::Cursor cursor, Shell& shell,
                         const Rectangle& viewport) {
+  // The pointer's moves, presses and wheel only matter to what is in view
+  // (a long list scrolled far gets them for its visible rows alone).
+  const auto* m = std::get_if<mouse::Event>(&event);
+  const bool pointer = m && (std::holds_alternative<mouse::CursorMoved>(*m) ||
+                             std::holds_alternative<mouse::WheelScrolled>(*m) ||
+                             std::holds_alternative<mouse::ButtonPressed>(*m));
   Status status = Status::Ignored;
   for (std::size_t i = 0; i < child_count() && i < layout.child_count(); ++i) {
-    status = merge(status, child(i).on_event(tree.children[i], event, layout.child(i), cursor, shell, viewport));
+    const Layout l = layout.child(i);
+    if (pointer && !l.bounds().intersects(viewport)) continue;
+    status = merge(status, child(i).on_event(tree.children[i], event, l, cursor, shell, viewport));
   }
   return status;
 }
@@ -128,7 +136,10 @@ bool Widget::hits(const Tree& tree, Layout layout, Point point, const Theme& the
 
 void Widget::overlays(Tree& tree, Layout layout, const Rectangle& window, Overlays& out) {
   for (std::size_t i = 0; i < child_count() && i < layout.child_count(); ++i) {
-    child(i).overlays(tree.children[i], layout.child(i), window, out);
+    // What lies outside the window (scrolled away) opens nothing that shows.
+    const Layout l = layout.child(i);
+    if (!l.bounds().intersects(window)) continue;
+    child(i).overlays(tree.children[i], l, window, out);
   }
 }
 
