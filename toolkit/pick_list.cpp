@@ -54,6 +54,12 @@ namespace {
 
 constexpr float kHandleGap = 8;
 
+// The room right of the text: the right padding, or more when the arrow
+// (inset from the edge as the text is from the left) needs it.
+float right_room(const Padding& padding, float glyph) {
+  return glyph > 0 ? std::max(padding.right, glyph + kHandleGap + padding.left) : padding.right;
+}
+
 // The open menu of one pick list, above everything.
 class MenuOverlay final : public Overlay {
  public:
@@ -238,13 +244,14 @@ Node PickListWidget::layout(Tree& tree, const Limits& outer) const {
   t.content = placeholder;
   lumenplate::refresh_holder(st.placeholder, t);
   widest = std::max(widest, lumenplate::min_bounds(st.placeholder.paragraph).width);
-  float handle_width = 0;
+  float glyph = 0;
   if (handle == pick_list::Handle::Arrow) {
     refresh_icon(st.handle, lumenplate::kIconDownArrow, text_px());
-    handle_width = lumenplate::min_bounds(st.handle.paragraph).width + kHandleGap;
+    glyph = lumenplate::min_bounds(st.handle.paragraph).width;
   }
   if (!st.open) st.menu_offset = 0;
-  const Size intrinsic{widest + handle_width + padding.horizontal(), LineHeight().to_absolute(text_px()) + padding.vertical()};
+  const Size intrinsic{padding.left + widest + right_room(padding, glyph),
+                       LineHeight().to_absolute(text_px()) + padding.vertical()};
   return Node(limits.resolve(width, Length::shrink(), intrinsic));
 }
 
@@ -264,18 +271,18 @@ void PickListWidget::draw(const Tree& tree, Renderer& renderer, const Theme& the
   const pick_list::Style s = style(theme, now);
   renderer.fill_quad(Quad{bounds, s.border, {}, true}, s.background);
 
-  float handle_width = 0;
+  float glyph_width = 0;
   if (handle == pick_list::Handle::Arrow) {
     const Size glyph = lumenplate::min_bounds(st.handle.paragraph);
-    handle_width = glyph.width + kHandleGap;
-    const Rectangle box{bounds.x + bounds.width - padding.right - glyph.width, bounds.y, glyph.width, bounds.height};
+    glyph_width = glyph.width;
+    const Rectangle box{bounds.x + bounds.width - padding.left - glyph.width, bounds.y, glyph.width, bounds.height};
     draw_icon(renderer, st.handle, box, s.handle_color, viewport);
   }
   const bool chosen = selected && *selected < st.options.size();
   const auto& para = chosen ? st.options[*selected].paragraph : st.placeholder.paragraph;
   const Size text = lumenplate::min_bounds(para);
   const Rectangle area{bounds.x + padding.left, bounds.y + (bounds.height - text.height) / 2,
-                       std::max(0.0f, bounds.width - padding.horizontal() - handle_width), text.height};
+                       std::max(0.0f, bounds.width - padding.left - right_room(padding, glyph_width)), text.height};
   const auto clip = area.intersection(viewport);
   if (!clip) return;
   renderer.fill_paragraph(para, area, chosen ? s.text_color : s.placeholder_color, Color::transparent, *clip);
