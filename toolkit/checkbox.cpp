@@ -63,7 +63,7 @@ void CheckboxWidget::draw(const Tree& tree, Renderer& renderer, const Theme& the
   const checkbox::Style s = style(theme, now, checked);
   const Rectangle box{bounds.x, bounds.y + (bounds.height - box_size) / 2, box_size, box_size};
   renderer.fill_quad(Quad{box, s.border, {}, true}, s.background);
-  if (checked) draw_icon(renderer, st.mark, box, s.icon_color, viewport);
+  if (checked) draw_icon(renderer, st.mark, lumenplate::kIconCheck, box, s.icon_color, viewport);
   if (!label.empty()) {
     const Size text = lumenplate::min_bounds(st.label.paragraph);
     const Rectangle at{box.x + box_size + spacing, bounds.y + (bounds.height - text.height) / 2,

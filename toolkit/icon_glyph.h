@@ -9,8 +9,8 @@ namespace toolkit {
 // Lays out `glyph` at `size` in `holder`, kept while nothing changes.
 void refresh_icon(lumenplate::PlainParagraph& holder, char32_t glyph, float size);
 
-// Draws the laid-out glyph centred in `box`.
-void draw_icon(Renderer& renderer, const lumenplate::PlainParagraph& holder, const Rectangle& box, Color color,
-               const Rectangle& clip);
+// Draws the laid-out `glyph` with its ink centred in `box`.
+void draw_icon(Renderer& renderer, const lumenplate::PlainParagraph& holder, char32_t glyph, const Rectangle& box,
+               Color color, const Rectangle& clip);
 
 }  // namespace toolkit

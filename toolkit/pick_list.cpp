@@ -276,7 +276,7 @@ void PickListWidget::draw(const Tree& tree, Renderer& renderer, const Theme& the
     const Size glyph = lumenplate::min_bounds(st.handle.paragraph);
     glyph_width = glyph.width;
     const Rectangle box{bounds.x + bounds.width - padding.left - glyph.width, bounds.y, glyph.width, bounds.height};
-    draw_icon(renderer, st.handle, box, s.handle_color, viewport);
+    draw_icon(renderer, st.handle, lumenplate::kIconDownArrow, box, s.handle_color, viewport);
   }
   const bool chosen = selected && *selected < st.options.size();
   const auto& para = chosen ? st.options[*selected].paragraph : st.placeholder.paragraph;
