@@ -128,6 +128,7 @@ TEST(Scrollable, WheelScrollerRailAndAutoScroll) {
   sim.frame(t0 + std::chrono::milliseconds(500));
   const float moved = *sim.scroll_offset("list");
   EXPECT_GT(moved, 100.0f);
+  ASSERT_TRUE(sim.save_png(toolkit_tests::out_dir() / "auto-scroll.png"));
   // Any click ends it, and does nothing else.
   sim.click_at({100, 200});
   sim.frame(t0 + std::chrono::milliseconds(1000));
