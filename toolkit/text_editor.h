@@ -175,6 +175,8 @@ class EditableText {
   }
 
   EditableText id(widget::Id id) && { return w_->widget_id = std::move(id), std::move(*this); }
+  // What shows while the text is empty.
+  EditableText placeholder(std::string text) && { return w_->placeholder = std::move(text), std::move(*this); }
   EditableText font(Font f) && { return w_->font = f, std::move(*this); }
   EditableText size(float px) && { return w_->text_size = px, std::move(*this); }
   EditableText line_height(LineHeight l) && { return w_->line_height = l, std::move(*this); }

@@ -124,6 +124,39 @@ TEST_F(FormTest, TypingDeletingSelectingPastingUndoingAndRedoing) {
   EXPECT_FALSE(sim->input("name")->focused);
 }
 
+TEST_F(FormTest, ThePointerSelectsByDraggingAndByDoubleAndTripleClicks) {
+  Form f;
+  f.value = "alpha beta gamma";
+  open(std::move(f));
+  const tk::Rectangle b = sim->find("name")->bounds();
+  const float y = b.center().y;
+  // From inside "alpha" to past the text's end.
+  sim->drag({b.x + 12, y}, {b.x + b.width - 4, y});
+  const auto dragged = sim->input("name")->selection;
+  ASSERT_TRUE(dragged);
+  EXPECT_TRUE(std::string("alpha beta gamma").ends_with(*dragged) && dragged->ends_with("gamma") &&
+              dragged->size() > 12)
+      << *dragged;
+
+  // Far from the last click, so that the next two count as a double click.
+  sim->click_at({b.x + b.width - 4, y});
+  EXPECT_FALSE(sim->input("name")->selection);
+  const tk::Point beta{b.x + 62, y};  // inside "beta"
+  sim->click_at(beta);
+  sim->click_at(beta);
+  EXPECT_EQ(sim->input("name")->selection, std::optional<std::string>("beta"));
+  sim->click_at(beta);
+  EXPECT_EQ(sim->input("name")->selection, std::optional<std::string>("alpha beta gamma"));
+
+  // Shift held from outside: the arrow keys select.
+  sim->press(Key::named(Named::End));
+  sim->hold(kShift);
+  sim->press(Key::named(Named::ArrowLeft));
+  sim->press(Key::named(Named::ArrowLeft));
+  sim->hold({});
+  EXPECT_EQ(sim->input("name")->selection, std::optional<std::string>("ma"));
+}
+
 TEST_F(FormTest, AValueTheApplicationRewritesShowsAtOnce) {
   Form f;
   f.accept = [](std::string s) {
