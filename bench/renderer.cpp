@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/drawing_support.h"
 #include "lumenplate/text.h"
 #include "toolkit/layer_renderer.h"
 #include "toolkit/media.h"
@@ -32,7 +33,8 @@ namespace sw = toolkit::software;
 
 constexpr int kWidth = 1320;
 constexpr int kHeight = 800;
-const std::string kFontDir = std::string(TARNWICK_SOURCE_DIR) + "/assets/fonts/";
+using bench_support::icon_handle;
+using bench_support::kFontDir;
 
 struct Label {
   std::string text;
@@ -85,27 +87,8 @@ const Scene& scene() {
   return s;
 }
 
-const std::string kIcon =
-    R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" width="24" height="24" fill="none" )"
-    R"(stroke="black" stroke-width="2" stroke-linecap="round" stroke-linejoin="round">)"
-    R"(<path d="M3 6h18M8 6V4h8v2M19 6l-1 14a2 2 0 0 1-2 2H8a2 2 0 0 1-2-2L5 6M10 11v6M14 11v6"/></svg>)";
 
-const tk::SvgHandle& icon_handle() {
-  static const tk::SvgHandle h = tk::SvgHandle::from_memory(tk::Bytes(std::vector<std::uint8_t>(kIcon.begin(), kIcon.end())));
-  return h;
-}
-
-void load_fonts() {
-  static const bool done = [] {
-    static std::vector<std::uint8_t> bytes;
-    std::ifstream in(kFontDir + "FiraSans-Regular.ttf", std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    auto fonts = lumenplate::shared_font_system().write("Write font system");
-    lumenplate::load_font(*fonts, lumenplate::StaticFontBytes{bytes});
-    return true;
-  }();
-  (void)done;
-}
+void load_fonts() { bench_support::load_fira_sans(); }
 
 // ---- ours ----
 

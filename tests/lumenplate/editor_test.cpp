@@ -179,6 +179,35 @@ TEST_F(EditorTest, TextAndMaskedOffsets) {
   EXPECT_EQ(font_size(e), 20.0f);
 }
 
+TEST_F(EditorTest, BulletTextAndInputMethodArea) {
+  const std::string b = "\u2022";
+  struct Case {
+    const char* text;
+    bool keep_lines;
+    std::string expected;
+  };
+  for (const auto& c : {Case{"", false, ""}, Case{"ab", false, b + b}, Case{"e\u0301x", false, b + b},
+                        Case{"a\nb", false, b + b + b}, Case{"a\nb", true, b + "\n" + b}, Case{"\n", true, "\n"},
+                        Case{"\r\n", false, b}}) {
+    EXPECT_EQ(bullet_text(c.text, c.keep_lines), c.expected) << c.text;
+  }
+
+  Editor e = editor_with("abc");
+  EXPECT_FALSE(input_method_area(e, false, {10, 20})) << "an inactive method asks for nothing";
+  handle_action(e, ea::Move{EditorMotion::End});
+  const auto end = input_method_area(e, true, {10, 20});
+  ASSERT_TRUE(end);
+  EXPECT_GT(end->x, 10 + 20);
+  EXPECT_EQ(end->y, 20);
+  EXPECT_EQ(end->width, 1);
+  EXPECT_EQ(end->height, 25) << "a line high";
+  // A selection gives its first rectangle's corner.
+  handle_action(e, ea::Select{EditorMotion::Home});
+  const auto selected = input_method_area(e, true, {10, 20});
+  ASSERT_TRUE(selected);
+  EXPECT_EQ(selected->x, 10);
+}
+
 TEST_F(EditorTest, CursorShapeIsCachedUntilAChange) {
   Editor e = editor_with("ab");
   handle_action(e, ea::Move{EditorMotion::DocumentEnd});

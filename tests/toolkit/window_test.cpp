@@ -5,8 +5,11 @@
 
 #include <SDL.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,9 @@ struct Seen {
   bool timed_out = false;
 };
 Seen seen;
+// Whether the window's keyboard state has Caps Lock on, as the application's
+// timer last saw it: the user's script waits for it rather than sleeping.
+std::atomic<bool> caps_lock{false};
 
 struct Size {
   tk::Size size;
@@ -75,9 +81,19 @@ std::string play_user() {
   const std::string id = run_command("xdotool search --sync --name '^Toolkit window test$' | head -n1");
   run_command("xdotool windowfocus --sync " + id);
   run_command("xdotool key ctrl+shift+1");
-  // Caps Lock goes in on its own with a pause around it: under load the X
-  // server can otherwise hand the next key over before the lock state changes.
-  run_command("xdotool key Caps_Lock && sleep 0.3 && xdotool key ctrl+q && sleep 0.3 && xdotool key Caps_Lock");
+  // Caps Lock goes in on its own, and the next key only once the window has
+  // taken the lock's new state (under load that can take a while).
+  const auto wait_for_caps = [](bool on) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (caps_lock.load() != on && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  };
+  run_command("xdotool key Caps_Lock");
+  wait_for_caps(true);
+  run_command("xdotool key ctrl+q");
+  run_command("xdotool key Caps_Lock");
+  wait_for_caps(false);
   run_command("xdotool key shift+a");
   run_command("xdotool key shift+F5");
   return id;
@@ -113,6 +129,7 @@ tk::Task<Msg> update(State& state, Msg message) {
           seen.open_after_close_request = true;
           return tk::window::close();
         } else if constexpr (std::is_same_v<M, Tick>) {
+          caps_lock.store((SDL_GetModState() & KMOD_CAPS) != 0);
           if (++state.ticks > 1200) {  // a minute: something hangs
             seen.timed_out = true;
             return tk::window::close();

@@ -65,7 +65,7 @@ void Canvas::resize(int width, int height) {
 
 void Canvas::fill(const PixelRect& rect, std::uint32_t premultiplied) {
   const PixelRect r = rect.intersect(bounds());
-  for (int y = r.y0; y < r.y1; ++y) std::fill(row(y) + r.x0, row(y) + r.x1, premultiplied);
+  for (int y = r.y0; y < r.y1; ++y) fill_pixels(row(y) + r.x0, r.x1 - r.x0, premultiplied);
 }
 
 std::vector<std::uint8_t> Canvas::to_rgba() const {

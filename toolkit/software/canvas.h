@@ -2,6 +2,7 @@
 // The pixel buffer the software renderer draws into: premultiplied ARGB, one
 // 32-bit word a pixel with alpha in the top byte, rows from the top.
 #include <cstdint>
+#include <cwchar>
 #include <expected>
 #include <filesystem>
 #include <span>
@@ -48,6 +49,13 @@ inline std::uint32_t scale_pixel(std::uint32_t px, std::uint32_t a) {
 // Source over destination, both premultiplied.
 inline std::uint32_t over(std::uint32_t dst, std::uint32_t src) {
   return src + scale_pixel(dst, 255u - (src >> 24));
+}
+
+// Writes `px` into `n` pixels from `dst` (wide characters are 32 bits here,
+// so the C library's vectorised fill does it).
+inline void fill_pixels(std::uint32_t* dst, int n, std::uint32_t px) {
+  static_assert(sizeof(wchar_t) == sizeof(std::uint32_t));
+  if (n > 0) std::wmemset(reinterpret_cast<wchar_t*>(dst), static_cast<wchar_t>(px), static_cast<std::size_t>(n));
 }
 
 class Canvas {

@@ -1,5 +1,9 @@
 #include "toolkit/software/raster.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -158,7 +162,7 @@ RoundedRect RoundedRect::inset(float amount) const {
   return out;
 }
 
-void row_coverage(const RoundedRect& s, int y, int x0, int x1, std::uint8_t* out) {
+CoverageRun row_coverage(const RoundedRect& s, int y, int x0, int x1, std::uint8_t* out, bool fill_run) {
   const float l = s.bounds.x;
   const float t = s.bounds.y;
   const float r = s.bounds.x + s.bounds.width;
@@ -167,7 +171,7 @@ void row_coverage(const RoundedRect& s, int y, int x0, int x1, std::uint8_t* out
   const float cov_y = clamp01(std::min(yc - t, b - yc) + 0.5f);
   if (cov_y <= 0 || !(r > l)) {
     std::memset(out, 0, static_cast<std::size_t>(std::max(0, x1 - x0)));
-    return;
+    return {x0, std::max(x0, x1), 0};
   }
   // The corners that reach this row, with their centres.
   float rl = 0, cyl = 0, rr = 0, cyr = 0;
@@ -198,8 +202,10 @@ void row_coverage(const RoundedRect& s, int y, int x0, int x1, std::uint8_t* out
   const int mid0 = std::clamp(ceil_int(std::max(l, l + rl - 0.5f)), x0, x1);
   const int mid1 = std::clamp(floor_int(std::min(r - 1.0f, r - rr - 0.5f)) + 1, mid0, x1);
   for (int x = x0; x < mid0; ++x) out[x - x0] = edge(x);
-  std::memset(out + (mid0 - x0), to_byte(cov_y), static_cast<std::size_t>(mid1 - mid0));
+  const std::uint8_t row_byte = to_byte(cov_y);
+  if (fill_run) std::memset(out + (mid0 - x0), row_byte, static_cast<std::size_t>(mid1 - mid0));
   for (int x = mid1; x < x1; ++x) out[x - x0] = edge(x);
+  return {mid0, mid1, row_byte};
 }
 
 void fill_quad(Canvas& canvas, const PixelRect& clip, const Quad& quad, const Background& background) {
@@ -226,22 +232,63 @@ void fill_quad(Canvas& canvas, const PixelRect& clip, const Quad& quad, const Ba
   if (!solid) gradient.emplace(std::get<Gradient>(background), bounds);
 
   const int n = region.width();
-  std::vector<std::uint8_t> outer_row(static_cast<std::size_t>(n));
-  std::vector<std::uint8_t> inner_row(static_cast<std::size_t>(bordered ? n : 0));
+  // Coverage rows, kept from quad to quad.
+  thread_local std::vector<std::uint8_t> outer_row, inner_row;
+  if (outer_row.size() < static_cast<std::size_t>(n)) outer_row.resize(static_cast<std::size_t>(n));
+  if (bordered && inner_row.size() < static_cast<std::size_t>(n)) inner_row.resize(static_cast<std::size_t>(n));
+  // Rows away from the top and bottom edges and corners of both shapes all
+  // have the same coverage: it is worked out once for them.
+  const auto plain = [](const RoundedRect& r, float yc) {
+    const float t = r.bounds.y, b = r.bounds.y + r.bounds.height;
+    return yc - t >= 0.5f && b - yc >= 0.5f && yc >= t + std::max(r.radii[0], r.radii[1]) &&
+           yc <= b - std::max(r.radii[2], r.radii[3]);
+  };
+  bool plain_ready = false;
+  CoverageRun outer_run, inner_run{region.x0, region.x0, 255};
   for (int y = region.y0; y < region.y1; ++y) {
-    row_coverage(shape, y, region.x0, region.x1, outer_row.data());
-    if (bordered) row_coverage(inner, y, region.x0, region.x1, inner_row.data());
+    const float row_centre = static_cast<float>(y) + 0.5f;
+    const bool is_plain = plain(shape, row_centre) && (!bordered || plain(inner, row_centre));
+    if (!is_plain || !plain_ready) {
+      // The runs stay unwritten in the rows: their coverage is the run's own.
+      outer_run = row_coverage(shape, y, region.x0, region.x1, outer_row.data(), false);
+      if (bordered) inner_run = row_coverage(inner, y, region.x0, region.x1, inner_row.data(), false);
+      plain_ready = is_plain;
+    }
+    CoverageRun run = outer_run;
+    std::uint8_t inner_coverage = 255;
+    if (bordered) {
+      run = {std::max(outer_run.x0, inner_run.x0), std::min(outer_run.x1, inner_run.x1), outer_run.coverage};
+      inner_coverage = inner_run.coverage;
+    }
     std::uint32_t* dst = canvas.row(y);
     const float yc = static_cast<float>(y) + 0.5f;
     const float t_row = gradient ? gradient->base + gradient->ky * (yc - gradient->cy) : 0;
+    // Between the corners a solid fill gives every pixel the same colour.
+    const bool fast = solid && run.x1 > run.x0;
+    if (fast) {
+      std::uint32_t px = fill;
+      if (bordered && inner_coverage != 255) px = scale_pixel(px, inner_coverage) + scale_pixel(border, 255 - inner_coverage);
+      if (run.coverage != 255) px = scale_pixel(px, run.coverage);
+      if ((px >> 24) == 255) {
+        fill_pixels(dst + run.x0, run.x1 - run.x0, px);
+      } else if (px != 0) {
+        for (int x = run.x0; x < run.x1; ++x) dst[x] = over(dst[x], px);
+      }
+    }
     for (int i = 0; i < n; ++i) {
-      const std::uint32_t co = outer_row[static_cast<std::size_t>(i)];
-      if (co == 0) continue;
+      if (fast && region.x0 + i == run.x0) {
+        i = run.x1 - region.x0 - 1;
+        continue;
+      }
       const int x = region.x0 + i;
+      const std::uint32_t co =
+          x >= outer_run.x0 && x < outer_run.x1 ? outer_run.coverage : outer_row[static_cast<std::size_t>(i)];
+      if (co == 0) continue;
       std::uint32_t px = fill;
       if (gradient) px = gradient->at(t_row + gradient->kx * (static_cast<float>(x) + 0.5f - gradient->cx));
       if (bordered) {
-        const std::uint32_t ci = inner_row[static_cast<std::size_t>(i)];
+        const std::uint32_t ci =
+            x >= inner_run.x0 && x < inner_run.x1 ? inner_run.coverage : inner_row[static_cast<std::size_t>(i)];
         if (ci != 255) px = scale_pixel(px, ci) + scale_pixel(border, 255 - ci);
       }
       if (co != 255) px = scale_pixel(px, co);
@@ -255,6 +302,42 @@ void fill_quad(Canvas& canvas, const PixelRect& clip, const Quad& quad, const Ba
   }
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// Four premultiplied pixels of `src` over `dst` at once: each destination
+// channel scaled by 255 minus the source alpha (rounded as `scale_pixel`
+// rounds), plus the source.
+void over4(std::uint32_t* dst, const std::uint32_t* src) {
+  const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+  const __m128i alpha = _mm_srli_epi32(s, 24);
+  const __m128i zero = _mm_setzero_si128();
+  const int transparent = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero));
+  if (transparent == 0xFFFF) return;
+  const int opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255)));
+  if (opaque == 0xFFFF) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), s);
+    return;
+  }
+  const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+  // 255 - alpha in every 16-bit lane of its pixel.
+  __m128i inv = _mm_sub_epi32(_mm_set1_epi32(255), alpha);
+  inv = _mm_or_si128(inv, _mm_slli_epi32(inv, 16));
+  const __m128i inv_lo = _mm_unpacklo_epi32(inv, inv);
+  const __m128i inv_hi = _mm_unpackhi_epi32(inv, inv);
+  const __m128i round = _mm_set1_epi16(0x80);
+  auto scale = [&](__m128i px16, __m128i factor) {
+    __m128i t = _mm_add_epi16(_mm_mullo_epi16(px16, factor), round);
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  };
+  const __m128i lo = scale(_mm_unpacklo_epi8(d, zero), inv_lo);
+  const __m128i hi = scale(_mm_unpackhi_epi8(d, zero), inv_hi);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_add_epi8(_mm_packus_epi16(lo, hi), s));
+}
+#endif
+
+}  // namespace
+
 void blit(Canvas& canvas, const PixelRect& clip, const Pixmap& pixmap, int x, int y, std::uint32_t alpha) {
   const PixelRect region = PixelRect{x, y, x + pixmap.width, y + pixmap.height}.intersect(clip).intersect(canvas.bounds());
   if (region.empty() || alpha == 0) return;
@@ -262,7 +345,13 @@ void blit(Canvas& canvas, const PixelRect& clip, const Pixmap& pixmap, int x, in
     const std::uint32_t* src = pixmap.pixels.data() + static_cast<std::size_t>(row - y) * static_cast<std::size_t>(pixmap.width) +
                                static_cast<std::size_t>(region.x0 - x);
     std::uint32_t* dst = canvas.row(row) + region.x0;
-    for (int i = 0; i < region.width(); ++i) {
+    int start = 0;
+#if defined(__SSE2__)
+    if (alpha == 255) {
+      for (; start + 4 <= region.width(); start += 4) over4(dst + start, src + start);
+    }
+#endif
+    for (int i = start; i < region.width(); ++i) {
       std::uint32_t s = src[i];
       if (alpha != 255) s = scale_pixel(s, alpha);
       const std::uint32_t a = s >> 24;

@@ -4,6 +4,7 @@
 // pixel maps (images, glyphs) scaled, rotated and faded. Every operation is
 // cut to a clip rectangle.
 #include <array>
+#include <utility>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -29,8 +30,18 @@ struct RoundedRect {
   RoundedRect inset(float amount) const;
 };
 
-// Coverage (0..255) of the shape for pixels x0..x1 of row y, written to `out`.
-void row_coverage(const RoundedRect& shape, int y, int x0, int x1, std::uint8_t* out);
+// A run of pixels [x0, x1) of one row that share one coverage.
+struct CoverageRun {
+  int x0 = 0;
+  int x1 = 0;
+  std::uint8_t coverage = 0;
+};
+
+// Coverage (0..255) of the shape for pixels x0..x1 of row y, written to
+// `out`. Returns the run between the corners and the side edges, where
+// every pixel has the row's own coverage; with `fill_run` false that run is
+// left unwritten in `out`.
+CoverageRun row_coverage(const RoundedRect& shape, int y, int x0, int x1, std::uint8_t* out, bool fill_run = true);
 
 // Fills a quad: its background (solid or gradient), then its border in the
 // ring between the outer shape and the shape inset by the border width. The

@@ -142,6 +142,63 @@ Rectangle cut(const Rectangle& r, const Rectangle& to) {
   return r.intersection(to).value_or(Rectangle{});
 }
 
+
+// The pixels where an opaque quad replaces whatever lies beneath it: inside
+// its anti-aliased edges, between its rounded corners, within its layer's
+// clip. Clearing them first would be undone, whatever order things are
+// drawn in.
+std::vector<PixelRect> opaque_cover(std::span<const lumenplate::SoftwareLayer> layers, float scale) {
+  std::vector<PixelRect> out;
+  for (const auto& layer : layers) {
+    const PixelRect clip = PixelRect::covering(layer.bounds);
+    for (const auto& [quad, background] : layer.quads) {
+      const Color* solid = std::get_if<Color>(&background);
+      if (!solid || solid->a < 1) continue;
+      if (quad.border.width > 0 && quad.border.color.a < 1) continue;
+      Rectangle b = quad.bounds;
+      if (quad.snap) {
+        const float x = std::round(b.x);
+        const float y = std::round(b.y);
+        b = {x, y, std::round(b.x + b.width) - x, std::round(b.y + b.height) - y};
+      }
+      const auto& c = quad.border.radius.corners;
+      const float r = std::max({c[0], c[1], c[2], c[3], 0.0f}) * scale;
+      if (!std::isfinite(r) || !(b.width > 0) || !(b.height > 0)) continue;
+      const PixelRect inside{platform::saturating_cast<int>(std::ceil(b.x)), platform::saturating_cast<int>(std::ceil(b.y + r)),
+                             platform::saturating_cast<int>(std::floor(b.x + b.width)),
+                             platform::saturating_cast<int>(std::floor(b.y + b.height - r))};
+      const PixelRect kept = inside.intersect(clip);
+      if (kept.width() > 16 && !kept.empty()) out.push_back(kept);
+    }
+  }
+  return out;
+}
+
+// Clears the pixels of `region` that no rectangle of `cover` holds.
+void clear_uncovered(Canvas& canvas, const PixelRect& region, std::uint32_t clear, std::span<const PixelRect> cover) {
+  std::vector<std::pair<int, int>> spans;
+  for (int y = region.y0; y < region.y1; ++y) {
+    spans.clear();
+    for (const PixelRect& c : cover) {
+      if (y < c.y0 || y >= c.y1) continue;
+      const int a = std::max(c.x0, region.x0), b = std::min(c.x1, region.x1);
+      if (a < b) spans.emplace_back(a, b);
+    }
+    std::uint32_t* row = canvas.row(y);
+    if (spans.empty()) {
+      fill_pixels(row + region.x0, region.width(), clear);
+      continue;
+    }
+    std::sort(spans.begin(), spans.end());
+    int x = region.x0;
+    for (const auto& [a, b] : spans) {
+      if (a > x) fill_pixels(row + x, a - x, clear);
+      x = std::max(x, b);
+    }
+    if (x < region.x1) fill_pixels(row + x, region.x1 - x, clear);
+  }
+}
+
 }  // namespace
 
 struct SoftwareRenderer::Impl {
@@ -624,11 +681,12 @@ void SoftwareRenderer::draw(std::span<const lumenplate::SoftwareLayer> layers, C
   const auto run = [&](quillery::FontSystem* fonts) {
     impl.prepare(fonts, layers);
     const std::uint32_t clear = premultiply(background);
+    const std::vector<PixelRect> cover = opaque_cover(layers, scale);
     for (const PixelRect& region_in : regions) {
       const PixelRect region = region_in.intersect(canvas.bounds());
       if (region.empty()) continue;
       ++stats_.regions_drawn;
-      canvas.fill(region, clear);
+      clear_uncovered(canvas, region, clear, cover);
       for (std::size_t l = 0; l < layers.size(); ++l) {
         const auto& layer = layers[l];
         const PixelRect clip = region.intersect(PixelRect::covering(layer.bounds));
@@ -676,6 +734,17 @@ void SoftwareRenderer::draw(std::span<const lumenplate::SoftwareLayer> layers, C
 std::vector<PixelRect> SoftwareRenderer::present(std::span<const lumenplate::SoftwareLayer> layers, Canvas& canvas,
                                                  Color background, float scale) {
   auto regions = damage(layers, canvas.bounds().to_rectangle(), scale);
+  if (regions.size() > 1) {
+    // Damage over most of its bounding box (a scrolled list) is drawn as that
+    // one box: every region walks every layer again.
+    PixelRect box = regions.front();
+    std::int64_t area = 0;
+    for (const PixelRect& r : regions) {
+      box = {std::min(box.x0, r.x0), std::min(box.y0, r.y0), std::max(box.x1, r.x1), std::max(box.y1, r.y1)};
+      area += static_cast<std::int64_t>(r.width()) * r.height();
+    }
+    if (area * 2 >= static_cast<std::int64_t>(box.width()) * box.height()) regions = {box};
+  }
   draw(layers, canvas, background, regions, scale);
   return regions;
 }
