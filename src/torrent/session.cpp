@@ -99,34 +99,6 @@ std::string library_exception_text(const std::exception_ptr& error) {
   }
 }
 
-std::vector<PeerAddress> parse_peer_list(std::string_view text) {
-  std::vector<PeerAddress> out;
-  while (!text.empty()) {
-    const auto comma = text.find(',');
-    std::string_view item = text.substr(0, comma);
-    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
-    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
-    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
-    const auto colon = item.rfind(':');
-    if (colon == std::string_view::npos || colon == 0) continue;
-    std::string host(item.substr(0, colon));
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-    unsigned port = 0;
-    const auto digits = item.substr(colon + 1);
-    if (digits.empty() || digits.size() > 5) continue;
-    bool ok = true;
-    for (char c : digits) {
-      if (c < '0' || c > '9') ok = false;
-      port = port * 10 + static_cast<unsigned>(c - '0');
-    }
-    lt::error_code ec;
-    lt::make_address(host, ec);
-    if (!ok || port == 0 || port > 65535 || ec) continue;
-    out.push_back(PeerAddress{std::move(host), static_cast<std::uint16_t>(port)});
-  }
-  return out;
-}
-
 std::vector<PeerAddress> peers_from_environment() {
   const char* v = std::getenv("TARNWICK_PEERS");
   return v ? parse_peer_list(v) : std::vector<PeerAddress>{};

@@ -16,44 +16,6 @@ namespace tarnwick {
 
 namespace {
 
-// The code point at `pos` and its length in bytes, for the white space trim.
-bool white_space_at(std::string_view text, std::size_t pos, std::size_t& length, bool from_end) {
-  static constexpr char32_t spaces[] = {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x2001,
-                                        0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A,
-                                        0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
-  auto encode = [](char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-  };
-  for (char32_t c : spaces) {
-    const auto bytes = encode(c);
-    const bool match = from_end ? (pos >= bytes.size() && text.substr(pos - bytes.size(), bytes.size()) == bytes)
-                                : text.substr(pos, bytes.size()) == bytes;
-    if (match) {
-      length = bytes.size();
-      return true;
-    }
-  }
-  return false;
-}
-
-std::string_view trim_white_space(std::string_view text) {
-  std::size_t length = 0;
-  while (!text.empty() && white_space_at(text, 0, length, false)) text.remove_prefix(length);
-  while (!text.empty() && white_space_at(text, text.size(), length, true)) text.remove_suffix(length);
-  return text;
-}
-
 std::expected<FetchedTorrent, std::string> fetch_file(const std::filesystem::path& path,
                                                       std::optional<TorrentEngine> engine) {
   auto failed = [&](int error) {
@@ -131,21 +93,6 @@ std::expected<FetchedTorrent, std::string> fetch_magnet(const std::vector<PeerAd
 }
 
 }  // namespace
-
-TorrentSource parse_torrent_source(std::string_view text) {
-  const auto trimmed = trim_white_space(text);
-  if (trimmed.empty()) return torrent_source::File{};
-  if (trimmed.starts_with("magnet:")) return torrent_source::Magnet{std::string(trimmed)};
-  if (trimmed.starts_with("http://") || trimmed.starts_with("https://")) return torrent_source::Url{std::string(trimmed)};
-  if (trimmed.starts_with("file://")) return torrent_source::File{std::filesystem::path(std::string(trimmed.substr(7)))};
-  return torrent_source::File{std::filesystem::path(std::string(trimmed))};
-}
-
-std::string torrent_source_text(const TorrentSource& source) {
-  if (const auto* m = std::get_if<torrent_source::Magnet>(&source)) return m->text;
-  if (const auto* u = std::get_if<torrent_source::Url>(&source)) return u->text;
-  return core::path_text(std::get<torrent_source::File>(source).path);
-}
 
 std::expected<FetchedTorrent, std::string> fetch_torrent_file(std::vector<PeerAddress> peers,
                                                               TorrentWebClient web_client, TorrentSource source,

@@ -61,6 +61,19 @@ TEST(CallEngine, ValueInTimeStuckAfterTheLimitAndSilentAfterwards) {
   EXPECT_FALSE(started.load());
 }
 
+TEST(CallEngine, ALateAnswerGoesToTheLateHandlerOnly) {
+  auto stuck = fresh_flag();
+  std::atomic<int> late_value{0};
+  auto r = call_engine<int>(
+      stuck, [] { std::this_thread::sleep_for(200ms); return 5; }, 20ms, [&](int& v) { late_value = v; });
+  EXPECT_FALSE(r);
+  EXPECT_TRUE(tests::eventually([&] { return late_value.load() == 5; }, 5s));
+  // In time, the handler is not called.
+  std::atomic<bool> called{false};
+  EXPECT_EQ(call_engine<int>(fresh_flag(), [] { return 6; }, 2000ms, [&](int&) { called = true; }), 6);
+  EXPECT_FALSE(called.load());
+}
+
 TEST(CallEngine, SecondsInTheWarnLineAndInnerResultsFlattened) {
   tests::LogCapture log;
   auto stuck = fresh_flag();
@@ -232,6 +245,17 @@ TEST_F(EngineTest, SessionTaskFailures) {
   auto bad = tarnwick::run_session_task({*engine, {'x'}, target.path, {}, {}});
   ASSERT_FALSE(bad);
   EXPECT_TRUE(bad.error().starts_with("Could not begin downloading: ")) << bad.error();
+  // Piece digests with bytes past the last whole one pass the listing and
+  // are refused by the engine at the add.
+  auto odd = tests::hand_made_torrent(2);
+  const std::string text(odd.begin(), odd.end());
+  std::string cut = text;
+  cut.replace(cut.find("6:pieces40:"), 11, "6:pieces45:");
+  cut.insert(cut.size() - 2, "12345");
+  ASSERT_TRUE(tarnwick::core::read_torrent_listing(cut)) << "the listing takes it";
+  auto refused = tarnwick::run_session_task({*engine, {cut.begin(), cut.end()}, target.path, {}, {}});
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().starts_with("Could not begin downloading: ")) << refused.error();
   // A stuck handle is replaced by a new engine, handed back.
   auto stuck = *engine;
   stuck.stuck = std::make_shared<std::atomic<bool>>(true);
