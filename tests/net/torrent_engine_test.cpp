@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -291,6 +294,60 @@ TEST_F(EngineTest, AnUnsharedSessionGivesNoPiece) {
   ASSERT_TRUE(tests::eventually([&] { return handle.status().num_peers > 0; }));
   std::this_thread::sleep_for(3s);
   EXPECT_EQ(handle.status().num_pieces, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// aria2c seeding the fixture client on 127.0.0.1 with DHT, discovery and
+// peer exchange off; ended at the end of the test.
+struct Aria2Seeder {
+  pid_t pid = -1;
+  Aria2Seeder(const std::filesystem::path& torrent, const std::filesystem::path& folder, int port) {
+    const std::vector<std::string> args = {"aria2c", "--interface=127.0.0.1", "--enable-dht=false",
+                                           "--enable-dht6=false", "--bt-enable-lpd=false",
+                                           "--enable-peer-exchange=false", "--check-integrity=true",
+                                           "--seed-ratio=0.0", "--quiet=true", "--listen-port=" + std::to_string(port),
+                                           "--bt-external-ip=127.0.0.1", "--dir=" + folder.string(), torrent.string()};
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid = ::fork();
+    if (pid == 0) {
+      ::execv("/usr/bin/aria2c", argv.data());
+      ::_exit(127);
+    }
+  }
+  ~Aria2Seeder() {
+    if (pid > 0) {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+TEST_F(EngineTest, DownloadsWowExeFromAria2) {
+  if (!std::filesystem::exists("/usr/bin/aria2c")) GTEST_SKIP() << "aria2c is not installed";
+  tests::TempFolder root;
+  tarnwick::core::testing::make_fixture_client(root.path / "Client");
+  const auto torrent = tarnwick::core::testing::make_torrent(root.path / "Client");
+  std::ofstream(root.path / "c.torrent", std::ios::binary) << torrent;
+  const int port = 20000 + static_cast<int>(::getpid() % 20000);
+  Aria2Seeder seeder(root.path / "c.torrent", root.path, port);
+  const auto listing = *tarnwick::core::read_torrent_listing(torrent);
+  tests::TempFolder target;
+  const auto staging = target.path / ".download";
+  std::this_thread::sleep_for(1s);  // aria2c checks the files before it seeds
+  auto started = tarnwick::run_session_task({std::nullopt, std::vector<std::uint8_t>(torrent.begin(), torrent.end()),
+                                             staging, {index_of(listing, "Wow.exe")},
+                                             {{"127.0.0.1", static_cast<std::uint16_t>(port)}}});
+  ASSERT_TRUE(started) << started.error();
+  const auto progress = started->second.progress;
+  ASSERT_TRUE(tests::eventually([&] { return tarnwick::snapshot_download_progress(*progress).finished; }, 60s));
+  std::ifstream got(staging / "Wow.exe", std::ios::binary), want(root.path / "Client" / "Wow.exe", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(got), {}), std::string(std::istreambuf_iterator<char>(want), {}));
+  EXPECT_TRUE(tarnwick::remove_torrent_bounded(started->first, started->second));
 }
 
 }  // namespace
