@@ -2,6 +2,7 @@
 // Inside src/torrent only: the library's session and torrent handle behind
 // our opaque names.
 #include <libtorrent/session.hpp>
+#include <libtorrent/settings_pack.hpp>
 #include <libtorrent/torrent_handle.hpp>
 
 #include <condition_variable>
@@ -34,6 +35,9 @@ struct TorrentHandle {
   lt::torrent_handle handle;
   lt::sha1_hash hash;  // the torrent's id in its session
 };
+
+// The library's settings for a session of these options.
+lt::settings_pack session_settings(const SessionOptions& options);
 
 // Takes the session's alerts and counts the answers waited for.
 void pump_alerts(EngineSession& session);

@@ -21,6 +21,30 @@ bool env_set(const char* name) {
   return v && *v && std::string_view(v) != "0";
 }
 
+// Refuses every piece request: with no unchoke slots the library still
+// unchokes one peer at a time optimistically, and this keeps that peer from
+// getting any piece data.
+struct NoPieces final : lt::peer_plugin {
+  bool on_request(lt::peer_request const&) override { return true; }
+};
+struct NoPiecesTorrent final : lt::torrent_plugin {
+  std::shared_ptr<lt::peer_plugin> new_connection(lt::peer_connection_handle const&) override {
+    return std::make_shared<NoPieces>();
+  }
+};
+
+void destroy_session(EngineSession* session) {
+  // Ending a session waits for its network thread: never on a caller's thread.
+  auto runtime = engine_runtime();
+  if (runtime) {
+    post_engine(**runtime, [session] { delete session; });
+  } else {
+    delete session;
+  }
+}
+
+}  // namespace
+
 lt::settings_pack session_settings(const SessionOptions& options) {
   lt::settings_pack pack;  // the library's defaults but for what follows
   pack.set_int(lt::settings_pack::alert_mask,
@@ -46,30 +70,6 @@ lt::settings_pack session_settings(const SessionOptions& options) {
   }
   return pack;
 }
-
-// Refuses every piece request: with no unchoke slots the library still
-// unchokes one peer at a time optimistically, and this keeps that peer from
-// getting any piece data.
-struct NoPieces final : lt::peer_plugin {
-  bool on_request(lt::peer_request const&) override { return true; }
-};
-struct NoPiecesTorrent final : lt::torrent_plugin {
-  std::shared_ptr<lt::peer_plugin> new_connection(lt::peer_connection_handle const&) override {
-    return std::make_shared<NoPieces>();
-  }
-};
-
-void destroy_session(EngineSession* session) {
-  // Ending a session waits for its network thread: never on a caller's thread.
-  auto runtime = engine_runtime();
-  if (runtime) {
-    post_engine(**runtime, [session] { delete session; });
-  } else {
-    delete session;
-  }
-}
-
-}  // namespace
 
 std::string library_error_text(const lt::error_code& error) { return error.message(); }
 

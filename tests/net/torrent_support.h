@@ -19,23 +19,14 @@
 #include <vector>
 
 #include "src/torrent/engine.h"
+#include "src/torrent/library.h"
 #include "tests/core/torrent_fixture.h"
 
 namespace tests {
 
+// The settings our own sessions get under TARNWICK_TORRENT_LOCAL.
 inline lt::settings_pack loopback_pack(bool share = true) {
-  lt::settings_pack pack;
-  pack.set_str(lt::settings_pack::listen_interfaces, "127.0.0.1:0");
-  pack.set_bool(lt::settings_pack::enable_dht, false);
-  pack.set_bool(lt::settings_pack::enable_lsd, false);
-  pack.set_bool(lt::settings_pack::enable_upnp, false);
-  pack.set_bool(lt::settings_pack::enable_natpmp, false);
-  pack.set_bool(lt::settings_pack::allow_multiple_connections_per_ip, true);
-  if (!share) {
-    pack.set_int(lt::settings_pack::unchoke_slots_limit, 0);
-    pack.set_int(lt::settings_pack::allowed_fast_set_size, 0);
-  }
-  return pack;
+  return tarnwick::session_settings({.share = share, .local = true});
 }
 
 // Waits up to `limit` for `done`.
