@@ -121,7 +121,7 @@ TEST(AppDownload, ANewDownloadWaitsForTheJobUnderWay) {
   EXPECT_FALSE(may_start_download_job(h.app.download));
   h.app.download.download->phase = phase::Intact{};
   EXPECT_TRUE(may_start_download_job(h.app.download));
-  (void)start_download_job(h.app.download, download_job::New{"/games/b", {"magnet:?xt=urn:btih:x"}}, h.app.config,
+  (void)start_download_job(h.app.download, download_job::New{"/games/b", parse_torrent_source("magnet:?xt=urn:btih:x")}, h.app.config,
                            h.app.web_client);
   ASSERT_TRUE(h.app.download.download);
   EXPECT_TRUE(is_new(h.app.download.download->purpose));

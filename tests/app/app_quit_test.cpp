@@ -199,10 +199,9 @@ namespace {
   toolkit::Executor executor(*runtime, box);
   App app;
   app.settings_path = settings;
-  app.download.engine = TorrentEngine{std::shared_ptr<void>(new int(0), [](void* p) {
-    std::this_thread::sleep_for(60s);
-    delete static_cast<int*>(p);
-  })};
+  app.download.engine = TorrentEngine{};
+  app.download.engine->session = std::shared_ptr<EngineSession>(static_cast<EngineSession*>(nullptr),
+                                                                [](EngineSession*) { std::this_thread::sleep_for(60s); });
   executor.run(toolkit::Task<Message>::blocking(
                    [] {
                      std::this_thread::sleep_for(60s);
