@@ -16,6 +16,7 @@
 #include "src/config.h"
 #include "src/download/progress.h"
 #include "src/errors.h"
+#include "src/net/http.h"
 #include "toolkit/task.h"
 
 namespace tarnwick {
@@ -57,7 +58,9 @@ struct AddedTorrent {
 };
 
 // The shared HTTP client (src/net).
-struct WebClient {};
+struct WebClient {
+  net::HttpClient http;
+};
 // The shared client, or the text saying why it could not be built (src/net).
 using WebClientSlot = std::expected<std::shared_ptr<const WebClient>, std::string>;
 

@@ -73,6 +73,9 @@ struct App {
   std::filesystem::path cache_folder;
   bool fetching = false;
   std::optional<std::chrono::steady_clock::time_point> last_fetch;
+  bool mods_fetching = false;  // a mods-list fetch was started and has not answered
+  // The monotonic clock the catalog refresh measures its pause with.
+  std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
   GitHubAccess github;
   WebClientSlot web_client = std::unexpected(std::string("no web client"));
   std::optional<std::shared_ptr<const WebClient>> bare_web_client;

@@ -330,24 +330,24 @@ TEST(AppUpdate, MessagesForClosedScreensAndTheShownTabChangeNothing) {
 TEST(AppUpdate, TheCatalogsFetchResultsReachTheStateOrTheToasts) {
   Harness h;
   h.app.fetching = true;
-  h.send(msg::CatalogFetched{fetched::Failed{"offline"}});
+  h.send(msg::CatalogFetched{index_fetch::Failed{"offline"}});
   EXPECT_FALSE(h.app.fetching);
   EXPECT_EQ(h.app.errors.back(), "Could not fetch the list of addons: offline");
   Catalog catalog;
   catalog.entries.push_back(core::Entry{"Bags", "", {core::Download{"gh", "Bags", "u", {}, {{"Bags", {}}}}}, {}});
   h.app.config.sources["bags"] = "gh";
-  h.send(msg::CatalogFetched{fetched::NewCatalog{catalog, "etag-1"}});
+  h.send(msg::CatalogFetched{index_fetch::Fetched<Catalog>{catalog, "etag-1"}});
   EXPECT_EQ(h.app.catalog.entries.size(), 1u);
   EXPECT_EQ(h.app.catalog.entries[0].picked_source, "gh");
   EXPECT_EQ(h.app.catalog_etag, "etag-1");
-  h.send(msg::CatalogFetched{fetched::Failed{"offline"}});
+  h.send(msg::CatalogFetched{index_fetch::Failed{"offline"}});
   EXPECT_EQ(h.app.errors.back(), "Could not refresh the list of addons, showing the last one fetched: offline");
   // A failed mods list is only logged.
-  h.send(msg::ModsFetched{fetched::Failed{"offline"}});
+  h.send(msg::ModsFetched{index_fetch::Failed{"offline"}});
   EXPECT_EQ(h.app.errors.size(), 2u);
   Mods mods;
   mods.mods = {{"hd", {}}, {"mac-only", {"macos"}}, {"win", {"windows"}}};
-  h.send(msg::ModsFetched{fetched::NewMods{mods, "m-1"}});
+  h.send(msg::ModsFetched{index_fetch::Fetched<Mods>{mods, "m-1"}});
   EXPECT_EQ(h.app.download.mods, mods);
   EXPECT_EQ(h.app.clients.mods.list.mods.size(), 2u);
 }
