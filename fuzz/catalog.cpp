@@ -68,7 +68,8 @@ void check_search(const std::vector<std::string>& terms, const std::vector<std::
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> terms;
-  for (const auto word : split_space(lossy_utf8(bytes.substr(0, 64)))) {
+  const std::string head = lossy_utf8(bytes.substr(0, 64));
+  for (const auto word : split_space(head)) {
     if (terms.size() == 3) break;
     terms.push_back(lower_unicode(word));
   }
