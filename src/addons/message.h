@@ -16,11 +16,7 @@
 namespace tarnwick {
 
 // The addons catalog.
-struct Catalog {
-  std::uint32_t version = 2;
-  std::vector<core::Source> sources;
-  std::vector<core::Entry> entries;
-};
+using Catalog = core::Catalog;
 
 namespace addons_msg {
 // Install the catalog entry with this folder key, as its card's Install does.

@@ -13,7 +13,7 @@
 #include "src/game/start.h"
 #include "src/i18n.h"
 #include "src/net/fetch.h"
-#include "src/net/index_location.h"
+#include "src/catalog/tasks.h"
 
 namespace tarnwick {
 
@@ -47,30 +47,6 @@ void report_failed_update(Toasts& toasts) {
       TLOG_DEBUG("tarnwick::update", "Removed {}", core::path_text(entry.path()));
     }
   }
-}
-
-// The cached copy of an index and its entity tag, when the index is read
-// from its default address and the copy reads.
-template <class Record, class Read>
-std::optional<std::pair<Record, std::optional<std::string>>> load_cached_index(const fs::path& cache,
-                                                                                const net::IndexLocation& location,
-                                                                                const char* name, Read read) {
-  if (!net::is_default_index(location, name)) return std::nullopt;
-  const fs::path file = cache / fmt::format("{}.json", name);
-  auto bytes = core::read_regular_file(file);
-  if (!bytes) return std::nullopt;
-  auto record = read(*bytes);
-  if (!record) {
-    TLOG_WARN("tarnwick::catalog", "{} is unreadable, fetching it again: {}", core::path_text(file),
-              error_chain_text(record.error()));
-    return std::nullopt;
-  }
-  std::optional<std::string> tag;
-  if (auto text = core::read_regular_file(cache / fmt::format("{}.etag", name)); text && core::is_valid_utf8(*text)) {
-    const auto trimmed = core::trim_space(*text);
-    if (!trimmed.empty()) tag = std::string(trimmed);
-  }
-  return std::pair(std::move(*record), std::move(tag));
 }
 
 bool is_torrent_name(const fs::path& name) {
@@ -151,21 +127,6 @@ std::pair<App, AppTask> boot() {
   if (auto bare = net::build_http_client(net::http_client_builder_without_redirects())) app.redirect_free = std::move(*bare);
 
   app.cache_folder = local_program_folder();
-  if (auto cached = load_cached_index<Catalog>(app.cache_folder, net::locate_addons_index(), "wotlk", read_catalog)) {
-    app.catalog = std::move(cached->first);
-    app.catalog_etag = std::move(cached->second);
-  }
-  Mods mods;
-  if (auto cached = load_cached_index<Mods>(app.cache_folder, net::locate_mods_list(), "mods", read_mods_list)) {
-    mods = std::move(cached->first);
-    app.mods_etag = std::move(cached->second);
-  }
-  core::apply_source_choices(app.catalog.entries, app.config.sources);
-  if (app.catalog.entries.empty()) {
-    TLOG_INFO(LOG, "No catalog fetched yet");
-  } else {
-    TLOG_INFO(LOG, "Showing the catalog fetched last time: {} addon(s)", app.catalog.entries.size());
-  }
 
   const fs::path kept = local_program_folder() / "torrents";
   move_kept_torrents(kept);
@@ -174,8 +135,7 @@ std::pair<App, AppTask> boot() {
   app.clients.mods.patch_cache = patch_cache_folder();
   app.clients.mods.mods_folder = local_program_folder() / "mods";
   app.download.kept_folder = kept;
-  app.download.mods = mods;
-  (void)apply_mods_list(app.clients, std::move(mods), std::nullopt);
+  show_cached_indexes(app);
   app.own_program = own_executable();
 
   AppTask first;

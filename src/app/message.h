@@ -13,6 +13,7 @@
 #include "src/addons/message.h"
 #include "src/app/least_forms.h"
 #include "src/app/recovery.h"
+#include "src/catalog/fetch.h"
 #include "src/clients/message.h"
 #include "src/clients/setup.h"
 #include "src/download/handler.h"
@@ -48,20 +49,6 @@ struct OpenLink {
 using SettingsMessage = std::variant<settings_msg::UseGitHubCli, settings_msg::ShowOnDiscord,
                                      settings_msg::MinimizeOnStart, settings_msg::Language, settings_msg::OpenLink>;
 
-namespace fetched {
-struct Failed {
-  std::string error;
-};
-struct Unchanged {};
-struct NewCatalog {
-  Catalog catalog;
-  std::optional<std::string> etag;
-};
-struct NewMods {
-  Mods mods;
-  std::optional<std::string> etag;
-};
-}  // namespace fetched
 
 namespace msg {
 struct Setup {
@@ -116,10 +103,10 @@ struct AddonsScanned {
   std::expected<core::AddonScan, std::string> scan;
 };
 struct CatalogFetched {
-  std::variant<fetched::Failed, fetched::Unchanged, fetched::NewCatalog> outcome;
+  IndexFetch<Catalog> outcome;
 };
 struct ModsFetched {
-  std::variant<fetched::Failed, fetched::Unchanged, fetched::NewMods> outcome;
+  IndexFetch<Mods> outcome;
 };
 struct Update {
   UpdateMessage message;

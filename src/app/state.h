@@ -75,6 +75,9 @@ struct App {
   std::filesystem::path cache_folder;
   bool fetching = false;
   std::optional<std::chrono::steady_clock::time_point> last_fetch;
+  bool mods_fetching = false;  // a mods-list fetch was started and has not answered
+  // The monotonic clock the catalog refresh measures its pause with.
+  std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
   net::GitHubState github;
   // The shared client, or why it could not be built; the client that leaves
   // redirects to its caller (the GitHub downloads), when it could be built.

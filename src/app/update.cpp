@@ -137,15 +137,15 @@ AppTask on_catalog(App& app, msg::CatalogFetched fetched) {
   std::visit(
       [&](auto&& outcome) {
         using T = std::decay_t<decltype(outcome)>;
-        if constexpr (std::is_same_v<T, fetched::Failed>) {
+        if constexpr (std::is_same_v<T, index_fetch::Failed>) {
           const char* id = app.catalog.entries.empty() ? "window-catalog-not-fetched" : "window-catalog-not-refreshed";
           push_error_toast(app.errors, message_text_with(id, {{"error", outcome.error}}));
-        } else if constexpr (std::is_same_v<T, fetched::Unchanged>) {
+        } else if constexpr (std::is_same_v<T, index_fetch::Unchanged>) {
           TLOG_INFO(LOG, "The catalog is unchanged");
         } else {
-          TLOG_INFO(LOG, "Refreshed the catalog: {} addon(s)", outcome.catalog.entries.size());
-          core::apply_source_choices(outcome.catalog.entries, app.config.sources);
-          app.catalog = std::move(outcome.catalog);
+          TLOG_INFO(LOG, "Refreshed the catalog: {} addon(s)", outcome.record.entries.size());
+          core::apply_source_choices(outcome.record.entries, app.config.sources);
+          app.catalog = std::move(outcome.record);
           app.catalog_etag = std::move(outcome.etag);
           recognize_addons(app);
         }
@@ -155,20 +155,23 @@ AppTask on_catalog(App& app, msg::CatalogFetched fetched) {
 }
 
 AppTask on_mods(App& app, msg::ModsFetched fetched) {
+  app.mods_fetching = false;
   return std::visit(
       [&](auto&& outcome) -> AppTask {
         using T = std::decay_t<decltype(outcome)>;
-        if constexpr (std::is_same_v<T, fetched::Failed>) {
+        if constexpr (std::is_same_v<T, index_fetch::Failed>) {
           TLOG_WARN(LOG, "Could not fetch the list of mods: {}", outcome.error);
+          // Shown on the Mods page only while no list is held.
+          if (app.clients.mods.list.mods.empty()) app.clients.mods.mods_fetch_error = std::move(outcome.error);
           return {};
-        } else if constexpr (std::is_same_v<T, fetched::Unchanged>) {
+        } else if constexpr (std::is_same_v<T, index_fetch::Unchanged>) {
           TLOG_INFO(LOG, "The list of mods is unchanged");
           return {};
         } else {
-          TLOG_INFO(LOG, "Refreshed the list of mods: {} mod(s)", outcome.mods.mods.size());
+          TLOG_INFO(LOG, "Refreshed the list of mods: {} mod(s)", outcome.record.mods.size());
           app.mods_etag = std::move(outcome.etag);
-          app.download.mods = outcome.mods;
-          return lift<msg::Clients, Message>(apply_mods_list(app.clients, std::move(outcome.mods), selected_folder(app)));
+          app.download.mods = outcome.record;
+          return lift<msg::Clients, Message>(apply_mods_list(app.clients, std::move(outcome.record), open_folder(app)));
         }
       },
       std::move(fetched.outcome));

@@ -14,13 +14,21 @@ bool passes_while_closed(const ClientsMessage& message) {
 
 toolkit::Task<ClientsMessage> apply_mods_list(ClientsState& clients, Mods mods,
                                               const std::optional<std::filesystem::path>& folder) {
+  // The game is a Windows program: only mods for every platform or for Windows apply.
   std::erase_if(mods.mods, [](const ModRecord& m) {
     return !m.platforms.empty() && std::find(m.platforms.begin(), m.platforms.end(), "windows") == m.platforms.end();
   });
-  clients.mods.list = std::move(mods);
-  clients.mods.statuses.clear();
+  ModsState& state = clients.mods;
+  state.list = std::move(mods);
+  state.mods_fetch_error.reset();
+  state.statuses.clear();
+  state.conflict_findings.clear();
+  state.conflict_basis.clear();
+  state.noted.clear();
+  // A check under way worked on the old list: it counts as asked for again.
+  for (auto& [running, again] : state.running_checks) again = true;
   if (!folder) return {};
-  return start_mods_check(clients.mods, *folder).map([](ModsMessage m) -> ClientsMessage {
+  return start_mods_check(state, *folder).map([](ModsMessage m) -> ClientsMessage {
     return clients_msg::Mods{std::move(m)};
   });
 }

@@ -72,6 +72,11 @@ struct ModsState {
   std::map<std::filesystem::path, std::pair<std::shared_ptr<const PatchReport>, core::Locale>, FolderLess>
       conflict_basis;
   std::map<std::filesystem::path, std::set<std::string>, FolderLess> noted;
+  // The last mods-list fetch error, kept only while no mods list is held.
+  std::optional<std::string> mods_fetch_error;
+  // The mods checks under way, by client folder: set when the check was asked
+  // for again while it ran.
+  std::map<std::filesystem::path, bool, FolderLess> running_checks;
   // Patch-conflict checks started per client folder; the latest one's result counts.
   std::map<std::filesystem::path, std::uint64_t, FolderLess> conflict_checks;
 };

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "src/app/boot.h"
+#include "src/catalog/locate.h"
 #include "src/app/recovery.h"
 #include "tests/app/log_capture.h"
 #include "tests/support.h"
@@ -117,6 +118,7 @@ TEST(Boot, AFailedUpdateNoteIsToastedTrimmedOnceAndTheUpdateFolderEmptied) {
 }
 
 TEST(Boot, TheCachedIndexesAreReadOnlyForTheDefaultAddresses) {
+  const std::string VALID_CATALOG = R"({"version": 2, "sources": [], "entries": []})";
   struct Case {
     const char* name;
     std::optional<std::string> index;
@@ -126,13 +128,13 @@ TEST(Boot, TheCachedIndexesAreReadOnlyForTheDefaultAddresses) {
     std::optional<std::string> tag;
   };
   for (const Case& c : std::vector<Case>{
-           {"the default address", std::nullopt, "{\"version\": 2}", " \"abc\"\n", false, "\"abc\""},
-           {"a blank variable is unset", std::string("  "), "{\"version\": 2}", "\"abc\"", false, "\"abc\""},
-           {"the default address written out", std::string("https://tarnwick.github.io/index/wotlk.json"),
-            "{\"version\": 2}", "\"abc\"", false, "\"abc\""},
-           {"a white-space tag is none", std::nullopt, "{\"version\": 2}", " \t\n", false, std::nullopt},
+           {"the default address", std::nullopt, VALID_CATALOG, " \"abc\"\n", false, "\"abc\""},
+           {"a blank variable is unset", std::string("  "), VALID_CATALOG, "\"abc\"", false, "\"abc\""},
+           {"the default address written out", catalog::default_index_address("wotlk"),
+            VALID_CATALOG, "\"abc\"", false, "\"abc\""},
+           {"a white-space tag is none", std::nullopt, VALID_CATALOG, " \t\n", false, std::nullopt},
            {"no JSON: no tag either", std::nullopt, "<html>", "\"abc\"", true, std::nullopt},
-           {"a local index ignores the cache", std::string("/srv/wotlk.json"), "{\"version\": 2}", "\"abc\"", false,
+           {"a local index ignores the cache", std::string("/srv/wotlk.json"), VALID_CATALOG, "\"abc\"", false,
             std::nullopt},
        }) {
     SCOPED_TRACE(c.name);

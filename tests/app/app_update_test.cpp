@@ -228,10 +228,11 @@ TEST(AppUpdate, TheStartUpBatchOpensTheRightClientOrAsksForOne) {
     auto focus = h.operations_of<toolkit::widget::Focus>();
     ASSERT_EQ(focus.size(), 1u);
     EXPECT_EQ(focus[0].id.name, "setup-path");
-    // The update check answers once, with no newer version for now.
-    auto got = h.collect(1, std::chrono::milliseconds(500));
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_TRUE(holds<msg::Update>(got[0]));
+    // The update check answers once, beside the catalog's and the mods
+    // list's fetches (which fail here, with no web client).
+    auto got = h.collect(3, std::chrono::seconds(5));
+    EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const Message& m) { return holds<msg::Update>(m); }), 1);
+    EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const Message& m) { return holds<msg::CatalogFetched>(m); }), 1);
   }
 }
 
@@ -336,24 +337,24 @@ TEST(AppUpdate, MessagesForClosedScreensAndTheShownTabChangeNothing) {
 TEST(AppUpdate, TheCatalogsFetchResultsReachTheStateOrTheToasts) {
   Harness h;
   h.app.fetching = true;
-  h.send(msg::CatalogFetched{fetched::Failed{"offline"}});
+  h.send(msg::CatalogFetched{index_fetch::Failed{"offline"}});
   EXPECT_FALSE(h.app.fetching);
   EXPECT_EQ(h.app.errors.back(), "Could not fetch the list of addons: offline");
   Catalog catalog;
   catalog.entries.push_back(core::Entry{"Bags", "", {core::Download{"gh", "Bags", "u", {}, {{"Bags", {}}}}}, {}});
   h.app.config.sources["bags"] = "gh";
-  h.send(msg::CatalogFetched{fetched::NewCatalog{catalog, "etag-1"}});
+  h.send(msg::CatalogFetched{index_fetch::Fetched<Catalog>{catalog, "etag-1"}});
   EXPECT_EQ(h.app.catalog.entries.size(), 1u);
   EXPECT_EQ(h.app.catalog.entries[0].picked_source, "gh");
   EXPECT_EQ(h.app.catalog_etag, "etag-1");
-  h.send(msg::CatalogFetched{fetched::Failed{"offline"}});
+  h.send(msg::CatalogFetched{index_fetch::Failed{"offline"}});
   EXPECT_EQ(h.app.errors.back(), "Could not refresh the list of addons, showing the last one fetched: offline");
   // A failed mods list is only logged.
-  h.send(msg::ModsFetched{fetched::Failed{"offline"}});
+  h.send(msg::ModsFetched{index_fetch::Failed{"offline"}});
   EXPECT_EQ(h.app.errors.size(), 2u);
   Mods mods;
   mods.mods = {{"hd", {}}, {"mac-only", {"macos"}}, {"win", {"windows"}}};
-  h.send(msg::ModsFetched{fetched::NewMods{mods, "m-1"}});
+  h.send(msg::ModsFetched{index_fetch::Fetched<Mods>{mods, "m-1"}});
   EXPECT_EQ(h.app.download.mods, mods);
   EXPECT_EQ(h.app.clients.mods.list.mods.size(), 2u);
 }
