@@ -16,6 +16,7 @@
 #include "src/config.h"
 #include "src/download/progress.h"
 #include "src/errors.h"
+#include "src/net/http.h"
 #include "toolkit/task.h"
 
 namespace tarnwick {
@@ -55,11 +56,6 @@ struct AddedTorrent {
   std::shared_ptr<void> handle;
   SharedProgress progress;
 };
-
-// The shared HTTP client (src/net).
-struct WebClient {};
-// The shared client, or the text saying why it could not be built (src/net).
-using WebClientSlot = std::expected<std::shared_ptr<const WebClient>, std::string>;
 
 // A game started here or found running, by client folder (src/game).
 struct GameRun {

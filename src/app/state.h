@@ -75,7 +75,7 @@ struct App {
   std::optional<std::chrono::steady_clock::time_point> last_fetch;
   GitHubAccess github;
   WebClientSlot web_client = std::unexpected(std::string("no web client"));
-  std::optional<std::shared_ptr<const WebClient>> bare_web_client;
+  std::optional<net::HttpClient> bare_web_client;
   DownloadState download;
   PatchesState patches;
   Games games;

@@ -142,3 +142,8 @@ std::optional<HttpError> status_error(const HttpResponse& response);
 std::string_view status_reason(int status);
 
 }  // namespace tarnwick::net
+
+namespace tarnwick {
+// The shared client, or the text saying why it could not be built.
+using WebClientSlot = std::expected<net::HttpClient, std::string>;
+}  // namespace tarnwick
