@@ -1,7 +1,10 @@
 // Shapes and lays out 1 KB paragraphs (Latin, Arabic with Latin, CJK) in
 // advanced mode at width 400, and compares the time with HarfBuzz called
 // once per word of the same segmentation with the same fonts, in the same
-// run. Target: at most 1.5 times HarfBuzz for Latin.
+// run. Target: at most 1.5 times HarfBuzz for each paragraph. On a busy
+// machine run it with --benchmark_repetitions=N
+// --benchmark_enable_random_interleaving=true: the ratios take the best time
+// of each side.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <hb.h>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "quillery/buffer_line.h"
 #include "quillery/font/system.h"
 
@@ -122,19 +126,6 @@ void HarfBuzz(benchmark::State& state, const Paragraph* p) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * p->text.size()));
 }
 
-class Reporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,7 +134,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(fmt::format("HarfBuzz/{}", p.name).c_str(), HarfBuzz, &p);
   }
   benchmark::Initialize(&argc, argv);
-  Reporter reporter;
+  RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   fmt::print("\n");
@@ -152,10 +143,8 @@ int main(int argc, char** argv) {
     const auto ref = reporter.seconds.find(fmt::format("HarfBuzz/{}", p.name));
     if (ours == reporter.seconds.end() || ref == reporter.seconds.end() || ref->second <= 0) continue;
     const double ratio = ours->second / ref->second;
-    const bool latin = std::string(p.name) == "Latin";
-    fmt::print("{:<12} shape + lay out {:8.1f} us, HarfBuzz per word {:8.1f} us, ratio {:.2f}{}\n", p.name,
-               ours->second * 1e6, ref->second * 1e6, ratio,
-               latin ? (ratio <= 1.5 ? " (target <= 1.5: OK)" : " (target <= 1.5: MISSED)") : "");
+    fmt::print("{:<12} shape + lay out {:8.1f} us, HarfBuzz per word {:8.1f} us, ratio {:.2f} (target <= 1.5: {})\n",
+               p.name, ours->second * 1e6, ref->second * 1e6, ratio, ratio <= 1.5 ? "OK" : "MISSED");
   }
   return 0;
 }

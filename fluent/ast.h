@@ -107,12 +107,12 @@ struct Term {
 struct ParseError {
   std::string code;
   std::string message;
-  std::size_t offset = 0;  // byte offset in the (line-end normalised) source
+  std::size_t offset = 0;  // byte offset in the source as given
   std::size_t line = 0;    // 1-based
 };
 
-// Text that could not be parsed as an entry, kept whole up to the next line
-// that looks like the start of an entry.
+// Text that could not be parsed as an entry, kept byte for byte up to the
+// next line that looks like the start of an entry.
 struct Junk {
   std::string content;
   std::size_t line = 0;  // 1-based line the broken entry starts on

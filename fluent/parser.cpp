@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -58,7 +59,11 @@ struct RawElement {
 
 class Parser {
  public:
-  explicit Parser(std::string source) : s_(std::move(source)) {
+  // `source` has its CRLF line ends turned into LF; `original` is the text as
+  // given, and `dropped_crs` the offsets in `source` of the LFs that lost
+  // their CR, in order.
+  Parser(std::string source, std::string_view original, std::vector<std::size_t> dropped_crs)
+      : s_(std::move(source)), original_(original), dropped_crs_(std::move(dropped_crs)) {
     line_starts_.push_back(0);
     for (std::size_t i = 0; i < s_.size(); ++i) {
       if (s_[i] == '\n') line_starts_.push_back(i + 1);
@@ -92,8 +97,20 @@ class Parser {
 
  private:
   std::string s_;
+  std::string_view original_;
+  std::vector<std::size_t> dropped_crs_;
   std::size_t p_ = 0;
   std::vector<std::size_t> line_starts_;
+  // An attribute that failed after a message's or term's value: the entry
+  // stands without it, and the junk that starts on the attribute's line
+  // carries this error. Keyed by that line's start.
+  std::optional<std::pair<std::size_t, ParseError>> failed_attribute_;
+
+  // Where an offset of the parsed text lies in the text as given.
+  std::size_t source_offset(std::size_t offset) const {
+    return offset + static_cast<std::size_t>(std::lower_bound(dropped_crs_.begin(), dropped_crs_.end(), offset) -
+                                             dropped_crs_.begin());
+  }
 
   bool eof() const { return p_ >= s_.size(); }
   char at(std::size_t i) const { return i < s_.size() ? s_[i] : '\0'; }
@@ -107,7 +124,7 @@ class Parser {
 
   [[noreturn]] void fail(std::string code, std::string message) const { fail_at(p_, std::move(code), std::move(message)); }
   [[noreturn]] void fail_at(std::size_t offset, std::string code, std::string message) const {
-    throw Failure{ParseError{std::move(code), std::move(message), offset, line_of(offset)}};
+    throw Failure{ParseError{std::move(code), std::move(message), source_offset(offset), line_of(offset)}};
   }
 
   void expect(char c) {
@@ -170,6 +187,7 @@ class Parser {
 
   Entry entry_or_junk() {
     const std::size_t start = p_;
+    auto failed_attribute = std::exchange(failed_attribute_, std::nullopt);
     try {
       Entry entry = this->entry();
       expect_line_end();
@@ -177,9 +195,12 @@ class Parser {
     } catch (Failure& failure) {
       skip_to_next_entry_start(start);
       Junk junk;
-      junk.content = s_.substr(start, p_ - start);
+      // The source's own bytes, CRLF line ends included.
+      const std::size_t from = source_offset(start);
+      junk.content = std::string(original_.substr(from, source_offset(p_) - from));
       junk.line = line_of(start);
-      junk.annotations.push_back(std::move(failure.error));
+      const bool attribute_line = failed_attribute && failed_attribute->first == start;
+      junk.annotations.push_back(attribute_line ? std::move(failed_attribute->second) : std::move(failure.error));
       return junk;
     }
   }
@@ -257,8 +278,12 @@ class Parser {
     skip_blank_inline();
     expect('=');
     message.value = maybe_pattern();
-    message.attributes = attributes();
+    auto failure = attributes(message.attributes);
     if (!message.value && message.attributes.empty()) {
+      if (failure) {
+        failed_attribute_.reset();  // the whole message is junk
+        throw std::move(*failure);
+      }
       fail("E0005", "Expected message \"" + message.id + "\" to have a value or attributes");
     }
     return message;
@@ -274,28 +299,37 @@ class Parser {
     auto value = maybe_pattern();
     if (!value) fail("E0006", "Expected term \"-" + term.id + "\" to have a value");
     term.value = std::move(*value);
-    term.attributes = attributes();
+    attributes(term.attributes);
     return term;
   }
 
-  std::vector<Attribute> attributes() {
-    std::vector<Attribute> out;
+  // Reads the attributes that follow, into `out`. A line starting with "."
+  // that is not a whole attribute ends the list: the parser goes back to
+  // the end of the last good one, so that the entry stands and only the
+  // broken attribute becomes junk. Gives that attribute's failure.
+  std::optional<Failure> attributes(std::vector<Attribute>& out) {
     for (;;) {
-      if (eof() || s_[p_] != '\n') break;
+      if (eof() || s_[p_] != '\n') return std::nullopt;
       std::size_t q = p_;
       while (q < s_.size() && (s_[q] == ' ' || s_[q] == '\n')) ++q;
-      if (at(q) != '.') break;
-      p_ = q + 1;
-      Attribute attribute;
-      attribute.id = identifier();
-      skip_blank_inline();
-      expect('=');
-      auto value = maybe_pattern();
-      if (!value) fail("E0012", "Expected value");
-      attribute.value = std::move(*value);
-      out.push_back(std::move(attribute));
+      if (at(q) != '.') return std::nullopt;
+      const std::size_t before = p_;
+      try {
+        p_ = q + 1;
+        Attribute attribute;
+        attribute.id = identifier();
+        skip_blank_inline();
+        expect('=');
+        auto value = maybe_pattern();
+        if (!value) fail("E0012", "Expected value");
+        attribute.value = std::move(*value);
+        out.push_back(std::move(attribute));
+      } catch (Failure& failure) {
+        p_ = before;
+        failed_attribute_.emplace(s_.rfind('\n', q) + 1, failure.error);
+        return std::move(failure);
+      }
     }
-    return out;
   }
 
   std::optional<Pattern> maybe_pattern() {
@@ -358,7 +392,8 @@ class Parser {
     }
     if (!out.empty() && !out.back().is_placeable()) {
       auto& text = out.back().text;
-      while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r')) text.pop_back();
+      // Blanks and line ends only: a lone CR is text, not a line end.
+      while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
       if (text.empty()) out.pop_back();
     }
     return pattern;
@@ -613,11 +648,15 @@ class Parser {
 Resource parse(std::string_view source) {
   std::string normalised;
   normalised.reserve(source.size());
+  std::vector<std::size_t> dropped_crs;
   for (std::size_t i = 0; i < source.size(); ++i) {
-    if (source[i] == '\r' && i + 1 < source.size() && source[i + 1] == '\n') continue;
+    if (source[i] == '\r' && i + 1 < source.size() && source[i + 1] == '\n') {
+      dropped_crs.push_back(normalised.size());
+      continue;
+    }
     normalised += source[i];
   }
-  return Parser(std::move(normalised)).run();
+  return Parser(std::move(normalised), source, std::move(dropped_crs)).run();
 }
 
 }  // namespace fluent

@@ -9,7 +9,8 @@
 namespace fluent {
 
 // Parses a whole resource. CRLF and LF line ends are both accepted; texts
-// come out with LF. Never fails: errors are in the junk entries.
+// come out with LF, while junk keeps its bytes as given. A lone CR is text.
+// Never fails: errors are in the junk entries.
 Resource parse(std::string_view source);
 
 }  // namespace fluent

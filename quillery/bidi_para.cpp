@@ -13,10 +13,8 @@
 
 namespace quillery {
 
-DecodedChar decode_utf8(std::string_view text, std::size_t i) {
+DecodedChar decode_utf8_slow(std::string_view text, std::size_t i) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const unsigned char b = s[i];
-  if (b < 0x80) return {b, 1};
   // ICU's macro wants 32-bit indices; a window of four bytes is enough.
   const std::int32_t len = static_cast<std::int32_t>(std::min<std::size_t>(text.size() - i, 4));
   std::int32_t k = 0;
@@ -88,15 +86,7 @@ void BidiAnalyzer::analyse(std::string_view text, std::optional<std::uint8_t> ba
   utf16_to_byte_.clear();
   for (std::size_t i = 0; i < text.size();) {
     const auto [c, len] = decode_utf8(text, i);
-    if (c <= 0xFFFF) {
-      utf16_.push_back(static_cast<char16_t>(c));
-      utf16_to_byte_.push_back(static_cast<std::uint32_t>(i));
-    } else {
-      utf16_.push_back(static_cast<char16_t>(U16_LEAD(c)));
-      utf16_.push_back(static_cast<char16_t>(U16_TRAIL(c)));
-      utf16_to_byte_.push_back(static_cast<std::uint32_t>(i));
-      utf16_to_byte_.push_back(static_cast<std::uint32_t>(i));
-    }
+    push_utf16(c, i, utf16_, utf16_to_byte_);
     i += len;
   }
   utf16_to_byte_.push_back(static_cast<std::uint32_t>(text.size()));

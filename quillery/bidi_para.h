@@ -3,6 +3,8 @@
 // runs over UTF-16; one index map per analysed text turns every position it
 // reports back into a byte offset of the line, so callers only ever see
 // byte offsets and one level per byte.
+#include <unicode/utf16.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -62,12 +64,45 @@ class BidiAnalyzer {
 // text get `paragraph_level`. `levels` holds one level per byte of `text`.
 void apply_rule_l1(std::string_view text, std::uint8_t paragraph_level, std::span<std::uint8_t> levels);
 
-// Decodes the character at byte `i` of `text` and its length in bytes; an
-// ill-formed sequence reads as U+FFFD of the length ICU gives it.
 struct DecodedChar {
   char32_t c;
   std::size_t len;
 };
-DecodedChar decode_utf8(std::string_view text, std::size_t i);
+
+// Decodes the character at byte `i` of `text` and its length in bytes; an
+// ill-formed sequence reads as U+FFFD of the length ICU gives it. The slow
+// form reads every sequence through ICU; the inline one reads the common
+// well-formed sequences itself.
+DecodedChar decode_utf8_slow(std::string_view text, std::size_t i);
+inline DecodedChar decode_utf8(std::string_view text, std::size_t i) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data()) + i;
+  const std::size_t left = text.size() - i;
+  const unsigned b = s[0];
+  if (b < 0x80) return {b, 1};
+  if (b >= 0xC2 && b <= 0xDF && left >= 2 && (s[1] & 0xC0) == 0x80) {
+    return {static_cast<char32_t>(((b & 0x1F) << 6) | (s[1] & 0x3F)), 2};
+  }
+  if (b >= 0xE0 && b <= 0xEF && left >= 3 && (s[1] & 0xC0) == 0x80 && (s[2] & 0xC0) == 0x80) {
+    const char32_t c = ((b & 0x0F) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
+    if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) return {c, 3};
+  }
+  return decode_utf8_slow(text, i);
+}
+
+// Appends `c` to a UTF-16 copy of a text, and the byte offset `at` of the
+// character to that copy's list of offsets, once per unit.
+inline void push_utf16(char32_t c, std::size_t at, std::vector<char16_t>& utf16,
+                       std::vector<std::uint32_t>& utf16_to_byte) {
+  const auto offset = static_cast<std::uint32_t>(at);
+  if (c <= 0xFFFF) {
+    utf16.push_back(static_cast<char16_t>(c));
+    utf16_to_byte.push_back(offset);
+  } else {
+    utf16.push_back(static_cast<char16_t>(U16_LEAD(c)));
+    utf16.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+    utf16_to_byte.push_back(offset);
+    utf16_to_byte.push_back(offset);
+  }
+}
 
 }  // namespace quillery

@@ -1,12 +1,14 @@
 #pragma once
 // Text segmentation over UTF-8: line-break opportunities (UAX #14),
-// extended grapheme clusters and word boundaries (UAX #29). The iterators
-// work on the UTF-8 bytes directly, so every boundary is a byte offset.
+// extended grapheme clusters and word boundaries (UAX #29). Every boundary
+// is a byte offset of the UTF-8 text.
 #include <unicode/utext.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 struct UBreakIterator;
 
@@ -39,6 +41,10 @@ class BreakIter {
   bool word_like() const;
 
  private:
+  // Fills the UTF-16 copy; false (and nothing to use) for ill-formed text
+  // and text of the scripts broken by dictionary.
+  bool to_utf16(std::string_view text);
+
   BreakKind kind_;
   UBreakIterator* it_ = nullptr;
   // The text as ICU sees it, kept so that its storage is reused.
@@ -47,9 +53,17 @@ class BreakIter {
     ~TextHolder() { utext_close(&text); }
   };
   std::unique_ptr<TextHolder> text_;
+  // Line breaks walk a UTF-16 copy of well-formed text, which the iterator
+  // reads much faster, with the byte offset of every unit and of the end
+  // (not for text of the scripts broken by dictionary, where the copy gives
+  // other breaks).
+  std::vector<char16_t> utf16_;
+  std::vector<std::uint32_t> utf16_to_byte_;
+  bool on_utf16_ = false;
   std::size_t len_ = 0;
   bool done_ = true;
   bool huge_ = false;
+  static constexpr int kStatusUnread = -1;  // the iterator's own, not asked yet
   int status_ = 0;
 };
 

@@ -66,7 +66,41 @@ void replace_ill_formed(std::string& s) {
   }
 }
 
-bool is_white_space(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0; }
+// Whether the bidirectional analysis could only give every byte level 0
+// in one paragraph (with the direction taken from the text, or left to
+// right): nothing right to left, no Arabic digits, no explicit embeddings,
+// overrides or isolates, and no paragraph separators.
+bool only_left_to_right(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto [c, len] = decode_utf8(s, i);
+    i += len;
+    switch (u_charDirection(static_cast<UChar32>(c))) {
+      case U_RIGHT_TO_LEFT:
+      case U_RIGHT_TO_LEFT_ARABIC:
+      case U_ARABIC_NUMBER:
+      case U_LEFT_TO_RIGHT_EMBEDDING:
+      case U_LEFT_TO_RIGHT_OVERRIDE:
+      case U_RIGHT_TO_LEFT_EMBEDDING:
+      case U_RIGHT_TO_LEFT_OVERRIDE:
+      case U_POP_DIRECTIONAL_FORMAT:
+      case U_LEFT_TO_RIGHT_ISOLATE:
+      case U_RIGHT_TO_LEFT_ISOLATE:
+      case U_FIRST_STRONG_ISOLATE:
+      case U_POP_DIRECTIONAL_ISOLATE:
+      case U_BLOCK_SEPARATOR:
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+bool is_white_space(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+  if (c > 0x3000) return false;  // the last White_Space character is U+3000
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
+}
 
 bool is_ascii_punct(char32_t c) {
   return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
@@ -234,15 +268,9 @@ void build_word(ShapeWord& word, FontSystem& font_system, std::string_view line,
   word.glyphs.clear();
   const bool span_rtl = (level & 1) != 0;
 
-  // One run when the word is plain printable ASCII under compatible
-  // attributes throughout.
+  // One run when the attributes are compatible throughout the word: the
+  // cut at grapheme boundaries below would find nowhere to cut.
   bool one_run = !text.empty();
-  for (unsigned char c : text) {
-    if (!(c == '\t' || (c >= 0x20 && c <= 0x7E))) {
-      one_run = false;
-      break;
-    }
-  }
   if (one_run) {
     const AttrsOwned& first = attrs_at(attrs_list, start);
     std::size_t covered = start;  // bytes before this are covered by spans seen so far
@@ -257,7 +285,8 @@ void build_word(ShapeWord& word, FontSystem& font_system, std::string_view line,
         break;
       }
     }
-    if (one_run && (gap || covered < end) && !compatible_owned(attrs_list.defaults_owned(), first)) one_run = false;
+    const AttrsOwned& defaults = attrs_list.defaults_owned();
+    if (one_run && (gap || covered < end) && &defaults != &first && !compatible_owned(defaults, first)) one_run = false;
   }
   if (one_run) {
     shape_run(shaping, word.glyphs, font_system, line, attrs_list, start, end, span_rtl);
@@ -307,11 +336,10 @@ void build_span(ShapeSpan& span, FontSystem& font_system, std::string_view line,
   }
   span.words.clear();
 
-  auto add_word = [&](std::size_t a, std::size_t b, bool blank) {
-    ShapeWord w = take_word(spare);
-    build_word(w, font_system, line, attrs_list, a, b, level, blank, shaping);
-    span.words.push_back(std::move(w));
-  };
+  // First the words (line-break opportunities, each blank at the end of a
+  // segment a word of its own), then their shaping, each in one go.
+  auto& cuts = scratch.word_cuts;
+  cuts.clear();
   auto add_segment = [&](std::size_t a, std::size_t b) {  // offsets into the line
     std::size_t w = b;
     while (w > a) {
@@ -319,10 +347,10 @@ void build_span(ShapeSpan& span, FontSystem& font_system, std::string_view line,
       if (p < a || !is_white_space(decode_utf8(line, p).c)) break;
       w = p;
     }
-    if (a < w) add_word(a, w, false);
+    if (a < w) cuts.push_back({a, w, false});
     for (std::size_t i = w; i < b;) {
       const std::size_t len = decode_utf8(line, i).len;
-      add_word(i, i + len, true);
+      cuts.push_back({i, i + len, true});
       i += len;
     }
   };
@@ -333,10 +361,11 @@ void build_span(ShapeSpan& span, FontSystem& font_system, std::string_view line,
     std::size_t seg = 0;
     for (std::size_t b = breaks.next(); b != BreakIter::npos; b = breaks.next()) {
       b = std::min(b, text.size());
-      if (b < text.size()) {
-        const std::size_t p = prev_boundary(text, b);
-        const char32_t pc = decode_utf8(text, p).c;
-        const char32_t nc = decode_utf8(text, b).c;
+      if (b < text.size() && b > 0) {
+        // Both sides ASCII: a character before `b` is ASCII exactly when
+        // its last byte is.
+        const auto pc = static_cast<unsigned char>(text[b - 1]);
+        const auto nc = static_cast<unsigned char>(text[b]);
         if (is_ascii_punct(pc) && is_ascii_punct(nc)) {
           const char pair[2] = {static_cast<char>(pc), static_cast<char>(nc)};
           if (!punctuation_break_stands(font_system, attrs_list, start + b, pair)) continue;
@@ -346,6 +375,13 @@ void build_span(ShapeSpan& span, FontSystem& font_system, std::string_view line,
       seg = b;
     }
     if (seg < text.size()) add_segment(start + seg, end);
+  }
+
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    const ShapingScratch::WordCut cut = scratch.word_cuts[i];  // building a word may use the scratch
+    ShapeWord w = take_word(spare);
+    build_word(w, font_system, line, attrs_list, cut.start, cut.end, level, cut.blank, shaping);
+    span.words.push_back(std::move(w));
   }
 
   if (line_rtl) {
@@ -378,10 +414,11 @@ void build_shape_line(ShapeLine& line, FontSystem& font_system, std::string_view
   for (std::size_t i = line.spans.size(); i-- > 0;) spare.push_back(std::move(line.spans[i]));
   line.spans.clear();
 
-  // Bidirectional analysis, skipped for ASCII unless right-to-left is forced.
+  // Bidirectional analysis, skipped for ASCII and for text it would leave
+  // at level 0 throughout, unless right-to-left is forced.
   auto& paragraphs = scratch.paragraphs;
   auto& levels = scratch.levels;
-  const bool skipped = ascii && direction != ParagraphDirection::RightToLeft;
+  const bool skipped = direction != ParagraphDirection::RightToLeft && (ascii || only_left_to_right(text));
   if (skipped) {
     paragraphs.clear();
     levels.clear();

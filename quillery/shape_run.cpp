@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <climits>
@@ -103,7 +105,7 @@ void shape_with_font(FontSystem& font_system, std::vector<ShapeGlyph>& glyphs, c
   // as blanks (same byte length, so clusters map back unchanged).
   const std::string_view text = line.substr(start, end - start);
   hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
-  {
+  if (text.find('\t') != std::string_view::npos) {
     unsigned len = 0;
     hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &len);
     for (unsigned i = 0; i < len; ++i)
@@ -156,28 +158,43 @@ void shape_with_font(FontSystem& font_system, std::vector<ShapeGlyph>& glyphs, c
 
   const FontMetrics& m = font.metrics();
   const float u = static_cast<float>(m.units_per_em);
-  const float ascent = m.ascent / u;
-  const float descent = -m.descent / u;
+  // The fields every glyph of the run shares, with the attributes too when
+  // one span, or the defaults, cover the whole run.
+  ShapeGlyph shared;
+  shared.end = end;
+  shared.ascent = m.ascent / u;
+  shared.descent = -m.descent / u;
+  shared.font_id = font.id();
+  const AttrsOwned* run_attrs = nullptr;
+  if (attrs_list.spans().empty()) {
+    run_attrs = &attrs_list.defaults_owned();
+  } else if (const auto span = attrs_list.spans().get_key_value(start); span && span->first.end >= end) {
+    run_attrs = span->second;
+  }
+  float spacing = 0.0F;
+  if (run_attrs) {
+    copy_attrs(shared, *run_attrs, font);
+    spacing = letter_spacing(*run_attrs);
+  }
   const std::size_t first = glyphs.size();
   glyphs.reserve(first + count);
   for (unsigned i = 0; i < count; ++i) {
     if (info[i].codepoint >= 65536) fatal("failed to cast glyph ID");
     const std::size_t b = start + info[i].cluster;
     if (info[i].codepoint == 0) missing.push_back(b);
-    const AttrsOwned& attrs = attrs_at(attrs_list, b);
-    ShapeGlyph g;
+    ShapeGlyph& g = glyphs.emplace_back(shared);
+    float glyph_spacing = spacing;
+    if (!run_attrs) {
+      const AttrsOwned& attrs = attrs_at(attrs_list, b);
+      copy_attrs(g, attrs, font);
+      glyph_spacing = letter_spacing(attrs);
+    }
     g.start = b;
-    g.end = end;
-    g.x_advance = static_cast<float>(pos[i].x_advance) / u + letter_spacing(attrs);
+    g.x_advance = static_cast<float>(pos[i].x_advance) / u + glyph_spacing;
     g.y_advance = static_cast<float>(pos[i].y_advance) / u;
     g.x_offset = static_cast<float>(pos[i].x_offset) / u;
     g.y_offset = static_cast<float>(pos[i].y_offset) / u;
-    g.ascent = ascent;
-    g.descent = descent;
-    g.font_id = font.id();
     g.glyph_id = static_cast<std::uint16_t>(info[i].codepoint);
-    copy_attrs(g, attrs, font);
-    glyphs.push_back(g);
   }
 
   // Cluster ends: each glyph ends where the next cluster (in logical order)
@@ -201,12 +218,8 @@ void shape_with_font(FontSystem& font_system, std::vector<ShapeGlyph>& glyphs, c
 
 namespace {
 
-// How far a fallback walk went.
-struct WalkState {
-  bool ended = false;
-  std::size_t common_index = 0;
-  std::size_t other_index = 0;
-};
+using WalkState = ShapingScratch::WalkProgress;
+using WalkMemo = ShapingScratch::WalkMemo;
 
 WalkState state_of(const FallbackIter& walk) { return {walk.ended(), walk.common_index(), walk.other_index()}; }
 
@@ -260,6 +273,156 @@ void warn_no_font(std::string_view text) {
   TLOG_WARN(kShape, "No font is available to shape '{}': the text is left without glyphs", text);
 }
 
+bool same_request(const WalkMemo& m, const AttrsOwned& a) {
+  return m.family == a.family && m.weight == a.weight && m.style == a.style && m.stretch == a.stretch;
+}
+
+// The memo of the walk for the attributes' family, weight, style and
+// stretch (the ranking's key) and a script list: the last run's when it has
+// the same ones, else another that has, else a new one over the ranking (in
+// the storage of the least recently used when the list is full).
+WalkMemo& walk_memo(FontSystem& fs, ShapingScratch& scratch, const AttrsOwned& attrs, std::span<const Script> scripts) {
+  auto& memos = scratch.walks;
+  const std::uint64_t now = ++scratch.walk_clock;
+  auto is_for = [&](const WalkMemo& m) { return same_request(m, attrs) && std::ranges::equal(m.scripts, scripts); };
+  std::size_t at = scratch.last_walk;
+  if (at >= memos.size() || !is_for(memos[at])) {
+    at = 0;
+    while (at < memos.size() && !is_for(memos[at])) ++at;
+  }
+  if (at == memos.size()) {
+    if (memos.size() < ShapingScratch::kWalkMemos) {
+      memos.emplace_back();
+    } else {
+      at = static_cast<std::size_t>(
+          std::min_element(memos.begin(), memos.end(),
+                           [](const WalkMemo& x, const WalkMemo& y) { return x.last_use < y.last_use; }) -
+          memos.begin());
+    }
+    WalkMemo& m = memos[at];
+    m.matches = fs.get_font_matches(as_attrs(attrs));
+    m.family = attrs.family;
+    m.weight = attrs.weight;
+    m.style = attrs.style;
+    m.stretch = attrs.stretch;
+    m.scripts.assign(scripts.begin(), scripts.end());
+    m.fonts.clear();
+    m.progress.clear();
+    m.ended = false;
+    m.end_progress = {};
+  }
+  scratch.last_walk = at;
+  memos[at].last_use = now;
+  return memos[at];
+}
+
+// One run's view of its walk: font number k comes from the memo, and the
+// walk is taken further only when the memo doesn't reach that far yet (a
+// fresh walk yields the fonts already kept again, then the next ones).
+struct RunWalk {
+  FontSystem& fs;
+  WalkMemo& memo;
+  const AttrsOwned& attrs;
+  std::span<const Script> scripts;
+  std::string_view text;
+
+  // nullptr once the walk has ended before font k.
+  const Font* font(std::size_t k) { return k < memo.fonts.size() ? memo.fonts[k].get() : walk_to(k); }
+
+  const Font* walk_to(std::size_t k) {
+    if (memo.ended) return nullptr;
+    const Attrs a = as_attrs(attrs);
+    FallbackIter walk = prepare_fallback(fs, memo.matches, a.family, scripts, text, a.weight, a);
+    for (std::size_t i = 0; i < memo.fonts.size(); ++i) walk.next();
+    while (memo.fonts.size() <= k) {
+      SharedFont next = walk.next();
+      if (!next) {
+        memo.ended = true;
+        memo.end_progress = state_of(walk);
+        return nullptr;
+      }
+      memo.fonts.push_back(std::move(next));
+      memo.progress.push_back(state_of(walk));
+    }
+    return memo.fonts[k].get();
+  }
+};
+
+// Scripts whose text the shaper never gathers into syllables.
+bool shaped_per_character(Script s) {
+  static constexpr Script kScripts[] = {
+      Script::Han,    Script::Hiragana, Script::Katakana, script_from_icu(USCRIPT_BOPOMOFO), script_from_icu(USCRIPT_YI),
+      Script::Arabic, Script::Hebrew,   Script::Cyrillic, Script::Greek, script_from_icu(USCRIPT_ARMENIAN),
+      script_from_icu(USCRIPT_GEORGIAN), script_from_icu(USCRIPT_ETHIOPIC)};
+  return std::find(std::begin(kScripts), std::end(kScripts), s) != std::end(kScripts);
+}
+
+// Whether a font lacking `c` can only give it as one glyph 0 of its own: a
+// letter, digit or punctuation mark (no dash) of such a script or of none,
+// that neither joins the character before it into one cluster, nor is
+// invisible, nor is mirrored in right-to-left text.
+bool plain_character(char32_t c, Script s) {
+  if (s != Script::Common && !shaped_per_character(s)) return false;
+  const auto cp = static_cast<UChar32>(c);
+  switch (u_charType(cp)) {
+    case U_UPPERCASE_LETTER:
+    case U_LOWERCASE_LETTER:
+    case U_TITLECASE_LETTER:
+    case U_MODIFIER_LETTER:
+    case U_OTHER_LETTER:
+    case U_DECIMAL_DIGIT_NUMBER:
+    case U_CONNECTOR_PUNCTUATION:
+    case U_START_PUNCTUATION:
+    case U_END_PUNCTUATION:
+    case U_INITIAL_PUNCTUATION:
+    case U_FINAL_PUNCTUATION:
+    case U_OTHER_PUNCTUATION:
+      break;
+    default:
+      return false;
+  }
+  return !u_hasBinaryProperty(cp, UCHAR_GRAPHEME_EXTEND) && !u_hasBinaryProperty(cp, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) &&
+         !u_isMirrored(cp);
+}
+
+// The script of `c` and whether it is plain, through the scratch's table.
+const ShapingScratch::CharClass& char_class(ShapingScratch& scratch, char32_t c) {
+  ShapingScratch::CharClass& e = scratch.char_classes[c & 0xFF];
+  if (e.c != c) {
+    e.c = c;
+    e.script = script_of(c);
+    e.plain = plain_character(c, e.script);
+    e.lacking_font = nullptr;
+  }
+  return e;
+}
+
+// Whether `font` has no glyph for any character of `text` nor for any
+// character of their canonical decompositions.
+bool font_lacks_all(ShapingScratch& scratch, const Font& font, std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto [c, len] = decode_utf8(text, i);
+    i += len;
+    ShapingScratch::CharClass& e = scratch.char_classes[c & 0xFF];
+    if (e.c == c && e.lacking_font == &font) continue;
+    if (nominal_glyph(font, c) != 0) return false;
+    const auto cp = static_cast<UChar32>(c);
+    if (u_getIntPropertyValue(cp, UCHAR_DECOMPOSITION_TYPE) == U_DT_CANONICAL) {
+      UErrorCode err = U_ZERO_ERROR;
+      const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(err);
+      icu::UnicodeString parts;
+      if (U_FAILURE(err) || !nfd->getDecomposition(cp, parts)) return false;
+      for (std::int32_t k = 0; k < parts.length();) {
+        const UChar32 part = parts.char32At(k);
+        k += U16_LENGTH(part);
+        if (nominal_glyph(font, static_cast<char32_t>(part)) != 0) return false;
+      }
+    }
+    if (e.c == c) e.lacking_font = &font;
+  }
+  return true;
+}
+
 void shape_run_advanced(std::vector<ShapeGlyph>& glyphs, FontSystem& fs, std::string_view line,
                         const AttrsList& attrs_list, std::size_t start, std::size_t end, bool span_rtl) {
   ShapingScratch& scratch = fs.shaping_scratch();
@@ -272,11 +435,21 @@ void shape_run_advanced(std::vector<ShapeGlyph>& glyphs, FontSystem& fs, std::st
       ascii = false;
       break;
     }
+  // Whether every character is plain (see `plain_character`), and the font
+  // every one of them is already known to be lacking from, if any.
+  bool plain = !ascii;
+  const void* known_lacking = nullptr;
   if (!ascii) {
+    bool first_char = true;
     for (std::size_t i = 0; i < text.size();) {
       const auto [c, len] = decode_utf8(text, i);
       i += len;
-      const Script s = script_of(c);
+      const ShapingScratch::CharClass& cc = char_class(scratch, c);
+      plain = plain && cc.plain;
+      if (first_char) known_lacking = cc.lacking_font;
+      else if (known_lacking != cc.lacking_font) known_lacking = nullptr;
+      first_char = false;
+      const Script s = cc.script;
       if (s == Script::Common || s == Script::Inherited || s == Script::Unknown || s == Script::Latin) continue;
       if (std::find(scripts.begin(), scripts.end(), s) == scripts.end()) scripts.push_back(s);
     }
@@ -285,28 +458,9 @@ void shape_run_advanced(std::vector<ShapeGlyph>& glyphs, FontSystem& fs, std::st
     TLOG_TRACE(kShape, "      Run [{}]: '{}'", fmt::join(scripts, ", "), text);
   }
 
-  // The first font of the walk; a run with the same ranked faces and scripts
-  // as the last one starts from the font that walk found.
-  const Attrs attrs = attrs_list.get_span(start);
-  const FaceMatches matches = fs.get_font_matches(attrs);
-  auto& memo = scratch.first_font;
-  std::optional<FallbackIter> walk;
-  SharedFont font;
-  WalkState state;
-  if (memo.font && memo.matches.get() == matches.get() && memo.scripts == scripts) {
-    font = memo.font;
-    state = {memo.ended, memo.common_index, memo.other_index};
-  } else {
-    walk.emplace(prepare_fallback(fs, matches, attrs.family, scripts, text, attrs.weight, attrs));
-    font = walk->next();
-    state = state_of(*walk);
-    memo.font = font;
-    memo.matches = matches;
-    memo.scripts = scripts;
-    memo.ended = state.ended;
-    memo.common_index = state.common_index;
-    memo.other_index = state.other_index;
-  }
+  const AttrsOwned& attrs = attrs_at(attrs_list, start);
+  RunWalk walk{fs, walk_memo(fs, scratch, attrs, scripts), attrs, scripts, text};
+  const Font* font = walk.font(0);
   if (!font) {
     warn_no_font(text);
     scratch.run_scripts = std::move(scripts);
@@ -314,31 +468,60 @@ void shape_run_advanced(std::vector<ShapeGlyph>& glyphs, FontSystem& fs, std::st
   }
   const std::size_t first = glyphs.size();
   std::vector<std::size_t>& missing = scratch.missing;
-  shape_with_font(fs, glyphs, *font, line, attrs_list, start, end, span_rtl, missing);
-  if (!missing.empty()) {
-    if (!walk) {
-      walk.emplace(prepare_fallback(fs, matches, attrs.family, scripts, text, attrs.weight, attrs));
-      walk->next();  // the first font again
+  // The index of the last font the run took; none past the end of the walk.
+  std::optional<std::size_t> last = 0;
+
+  // A run of plain characters of some script that the first font lacks
+  // altogether would come out of it as glyph 0 for every character, all
+  // replaced by the second font's clusters when that font has them all:
+  // shaping with the second font alone gives the same glyphs. Anything less
+  // takes the whole walk below.
+  bool shaped = false;
+  if (plain && !scripts.empty()) {
+    const Font* second = walk.font(1);
+    if (second && (known_lacking == font || font_lacks_all(scratch, *font, text))) {
+      shape_with_font(fs, glyphs, *second, line, attrs_list, start, end, span_rtl, missing);
+      if (missing.empty()) {
+        if (scratch.trace_shape) {
+          TLOG_TRACE(kShape, "Evaluating fallback with font '{}'", face_name(fs, second->id()));
+        }
+        shaped = true;
+        last = 1;
+      } else {
+        glyphs.resize(first);
+      }
     }
-    std::vector<ShapeGlyph> fallback = std::move(scratch.fallback_glyphs);
-    std::vector<std::size_t> fallback_missing = std::move(scratch.fallback_missing);
-    while (!missing.empty()) {
-      SharedFont next = walk->next();
-      if (!next) break;
-      if (scratch.trace_shape) {
-        TLOG_TRACE(kShape, "Evaluating fallback with font '{}'", face_name(fs, next->id()));
+  }
+
+  if (!shaped) {
+    shape_with_font(fs, glyphs, *font, line, attrs_list, start, end, span_rtl, missing);
+    if (!missing.empty()) {
+      std::vector<ShapeGlyph> fallback = std::move(scratch.fallback_glyphs);
+      std::vector<std::size_t> fallback_missing = std::move(scratch.fallback_missing);
+      for (std::size_t k = 1; !missing.empty(); ++k) {
+        const Font* next = walk.font(k);
+        if (!next) {
+          last.reset();
+          break;
+        }
+        last = k;
+        if (scratch.trace_shape) {
+          TLOG_TRACE(kShape, "Evaluating fallback with font '{}'", face_name(fs, next->id()));
+        }
+        fallback.clear();
+        shape_with_font(fs, fallback, *next, line, attrs_list, start, end, span_rtl, fallback_missing);
+        merge_fallback(glyphs, first, fallback, missing, fallback_missing);
       }
       fallback.clear();
-      shape_with_font(fs, fallback, *next, line, attrs_list, start, end, span_rtl, fallback_missing);
-      merge_fallback(glyphs, first, fallback, missing, fallback_missing);
+      fallback_missing.clear();
+      scratch.fallback_glyphs = std::move(fallback);
+      scratch.fallback_missing = std::move(fallback_missing);
     }
-    fallback.clear();
-    fallback_missing.clear();
-    scratch.fallback_glyphs = std::move(fallback);
-    scratch.fallback_missing = std::move(fallback_missing);
-    state = state_of(*walk);
   }
-  if (scratch.debug_fallback) log_fallback_outcome(state, fs, *matches, scripts, text);
+  if (scratch.debug_fallback) {
+    const WalkState state = last ? walk.memo.progress[*last] : walk.memo.end_progress;
+    log_fallback_outcome(state, fs, *walk.memo.matches, scripts, text);
+  }
   scratch.run_scripts = std::move(scripts);
 }
 

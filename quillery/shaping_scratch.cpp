@@ -24,11 +24,15 @@ ShapingScratch::ShapingScratch(ShapingScratch&& other) noexcept
       fallback_glyphs(std::move(other.fallback_glyphs)),
       pair_glyphs(std::move(other.pair_glyphs)),
       features(std::move(other.features)),
-      first_font(std::move(other.first_font)),
+      walks(std::move(other.walks)),
+      last_walk(other.last_walk),
+      walk_clock(other.walk_clock),
+      char_classes(other.char_classes),
       trace_shape(other.trace_shape),
       debug_fallback(other.debug_fallback),
       spare_spans(std::move(other.spare_spans)),
       spare_words(std::move(other.spare_words)),
+      word_cuts(std::move(other.word_cuts)),
       sanitized_text(std::move(other.sanitized_text)),
       bidi(std::move(other.bidi)),
       paragraphs(std::move(other.paragraphs)),
@@ -56,11 +60,15 @@ ShapingScratch& ShapingScratch::operator=(ShapingScratch&& other) noexcept {
     fallback_glyphs = std::move(other.fallback_glyphs);
     pair_glyphs = std::move(other.pair_glyphs);
     features = std::move(other.features);
-    first_font = std::move(other.first_font);
+    walks = std::move(other.walks);
+    last_walk = other.last_walk;
+    walk_clock = other.walk_clock;
+    char_classes = other.char_classes;
     trace_shape = other.trace_shape;
     debug_fallback = other.debug_fallback;
     spare_spans = std::move(other.spare_spans);
     spare_words = std::move(other.spare_words);
+    word_cuts = std::move(other.word_cuts);
     sanitized_text = std::move(other.sanitized_text);
     bidi = std::move(other.bidi);
     paragraphs = std::move(other.paragraphs);

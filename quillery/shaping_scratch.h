@@ -3,6 +3,7 @@
 // one call, so that shaping and laying out lines again allocates nothing.
 #include <hb.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,8 @@
 #include "quillery/wrap.h"
 
 namespace quillery {
+
+struct FaceMatch;
 
 // A shape plan with the key it was made for: the face, its variation
 // coordinates, the direction, script and features (no language is ever set).
@@ -55,18 +58,42 @@ struct ShapingScratch {
   std::vector<ShapeGlyph> fallback_glyphs;
   std::vector<ShapeGlyph> pair_glyphs;  // the punctuation-pair test of word cutting
   std::vector<hb_feature_t> features;
-  // The first font of the last fallback walk and how far that walk went,
-  // kept for the next run with the same ranked faces and scripts (holding
-  // the ranking keeps it apart from any ranking made later).
-  struct FirstFont {
-    std::shared_ptr<const void> matches;
-    std::vector<Script> scripts;
-    SharedFont font;
+  // The fonts fallback walks yielded, kept per ranking and script list
+  // (holding the ranking keeps it apart from any ranking made later; a walk
+  // depends on nothing else), so that a run takes its fonts from here rather
+  // than walking again. At most `kWalkMemos`; the least recently used goes.
+  struct WalkProgress {
     bool ended = false;
     std::size_t common_index = 0;
     std::size_t other_index = 0;
   };
-  FirstFont first_font;
+  struct WalkMemo {
+    std::uint64_t last_use = 0;
+    std::shared_ptr<const std::vector<FaceMatch>> matches;
+    // The request it was ranked for (the ranking's cache key).
+    FamilyOwned family;
+    Weight weight;
+    Style style = Style::Normal;
+    Stretch stretch = Stretch::Normal;
+    std::vector<Script> scripts;
+    std::vector<SharedFont> fonts;       // in the walk's order
+    std::vector<WalkProgress> progress;  // how far the walk went for each font
+    bool ended = false;                  // no font comes after `fonts`
+    WalkProgress end_progress;           // how far it went to find that out
+  };
+  static constexpr std::size_t kWalkMemos = 16;
+  std::vector<WalkMemo> walks;
+  std::size_t last_walk = 0;  // the memo the last run used, tried first
+  std::uint64_t walk_clock = 0;
+  // What run shaping learnt of the last character seen at each of 256
+  // places (chosen by the code point's low bits).
+  struct CharClass {
+    char32_t c = 0xFFFFFFFF;  // none yet
+    Script script;
+    bool plain = false;  // a letter or punctuation a lacking font gives as one glyph 0
+    const void* lacking_font = nullptr;  // a font with no glyph for it nor its decomposition
+  };
+  std::array<CharClass, 256> char_classes{};
   // Whether shaping traces and fallback debug messages are wanted, read once
   // per line and span rather than for every word.
   bool trace_shape = false;
@@ -76,6 +103,12 @@ struct ShapingScratch {
   // its paragraphs and byte levels, and the segmentation iterators.
   std::vector<ShapeSpan> spare_spans;
   std::vector<ShapeWord> spare_words;
+  struct WordCut {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool blank = false;
+  };
+  std::vector<WordCut> word_cuts;  // the words of the span being shaped
   std::string sanitized_text;  // a line whose ill-formed bytes became '?'
   BidiAnalyzer bidi;
   std::vector<BidiParagraph> paragraphs;

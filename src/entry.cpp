@@ -20,7 +20,7 @@ int entry(int argc, char** argv) {
   if (args.size() >= 2 && args[0] == "--replace") {
     return replace_main(args[1]);
   }
-  return window_main();
+  return run_window();
 }
 
 }  // namespace tarnwick

@@ -163,6 +163,7 @@ class Runner {
   bool needs_redraw_ = true;
   std::optional<Instant> redraw_at_;
   Instant last_frame_{};
+  bool first_frame_shown_ = false;
   bool closing_ = false;
   std::array<SDL_Cursor*, 10> cursors_{};
   mouse::Interaction shown_interaction_ = mouse::Interaction::Idle;
@@ -232,6 +233,10 @@ std::expected<void, Error> Runner::start() {
   carry_out(std::move(operations));
   SDL_ShowWindow(window_);
   if (ws.position == window::Position::Centered) SDL_SetWindowPosition(window_, pos, pos);
+  // X11 rewrites the size hints of a window being mapped and placed: the
+  // limits go in again so that the window manager keeps them.
+  if (ws.min_size) SDL_SetWindowMinimumSize(window_, to_int(ws.min_size->width), to_int(ws.min_size->height));
+  if (ws.max_size) SDL_SetWindowMaximumSize(window_, to_int(ws.max_size->width), to_int(ws.max_size->height));
   return {};
 }
 
@@ -439,6 +444,11 @@ void Runner::draw() {
   needs_redraw_ = false;
   Defaults defaults{theme_.palette().text};
   presenter_->frame(*ui_, defaults, cursor_, theme_.palette().background, scale_);
+  if (!first_frame_shown_) {
+    first_frame_shown_ = true;
+    // Start-up measurements wait for this line.
+    TLOG_DEBUG("toolkit::window", "Presented the first frame");
+  }
 }
 
 void Runner::show_interaction() {

@@ -99,6 +99,8 @@ FontSystem::FontSystem(Database db, Options options)
 
 Database& FontSystem::db_mut() {
   font_matches_cache_.clear();
+  last_matches_.reset();
+  shaping_scratch_.walks.clear();
   monospace_font_matches_cache_.clear();
   return db_;
 }
@@ -106,10 +108,22 @@ Database& FontSystem::db_mut() {
 FaceMatches FontSystem::get_font_matches(const Attrs& attrs) {
   if (font_matches_cache_.size() > 255) {
     font_matches_cache_.clear();
+    last_matches_.reset();
     TLOG_TRACE(kTarget, "clear font mache cache");
   }
+  // Runs in a row mostly ask for the same ranking.
+  if (last_matches_ && last_match_key_.kind == attrs.family.kind &&
+      (attrs.family.kind != FamilyKind::Name || last_match_key_.name == attrs.family.name) &&
+      last_match_key_.weight == attrs.weight.value && last_match_key_.style == attrs.style &&
+      last_match_key_.stretch == attrs.stretch) {
+    return last_matches_;
+  }
   MatchKey key = MatchKey::of(attrs.family, attrs.weight, attrs.style, attrs.stretch);
-  if (auto it = font_matches_cache_.find(key); it != font_matches_cache_.end()) return it->second;
+  if (auto it = font_matches_cache_.find(key); it != font_matches_cache_.end()) {
+    last_match_key_ = it->first;
+    last_matches_ = it->second;
+    return it->second;
+  }
 
   const auto started = std::chrono::steady_clock::now();
   auto list = std::make_shared<std::vector<FaceMatch>>();
@@ -124,6 +138,8 @@ FaceMatches FontSystem::get_font_matches(const Attrs& attrs) {
   TLOG_DEBUG(kTarget, "font matches for {} in {}", attrs, elapsed_text(std::chrono::steady_clock::now() - started));
 
   FaceMatches shared = std::move(list);
+  last_match_key_ = key;
+  last_matches_ = shared;
   font_matches_cache_.emplace(std::move(key), shared);
   return shared;
 }

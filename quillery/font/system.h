@@ -159,6 +159,9 @@ class FontSystem {
   std::vector<FaceId> monospace_face_ids_;
   std::unordered_map<FaceId, std::optional<std::pair<float, float>>, FaceIdHash> weight_axis_cache_;
   std::unordered_map<MatchKey, FaceMatches, MatchKeyHash> font_matches_cache_;
+  // The cache entry handed out last (none after the cache was emptied).
+  MatchKey last_match_key_;
+  FaceMatches last_matches_;
   std::unordered_map<MatchKey, MonospaceCandidates, MatchKeyHash> monospace_font_matches_cache_;
   PlatformFallback platform_fallback_;
   FallbackLists fallback_lists_;

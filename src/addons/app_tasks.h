@@ -12,11 +12,9 @@ AppTask start_addon_scan(const App& app);
 AppTask refresh_catalogs(App& app);
 
 // Picks where the GitHub token comes from: GH_TOKEN, then GITHUB_TOKEN, else
-// anonymous until the GitHub CLI's job lands.
+// the GitHub CLI when the settings allow it (its job answers with GitHub),
+// else anonymous.
 AppTask choose_github_token(App& app);
-
-// Stores a GitHub access; logs when it changed.
-void apply_github_access(App& app, GitHubAccess access);
 
 // Computes the recognition proposals again from the open client's scan and the catalog.
 void recognize_addons(App& app);

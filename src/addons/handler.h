@@ -7,6 +7,7 @@
 #include "core/addons/scan.h"
 #include "src/addons/message.h"
 #include "src/app/least_forms.h"
+#include "src/net/http.h"
 
 namespace tarnwick {
 

@@ -1,8 +1,6 @@
 #pragma once
-// Stand-ins for the types and operations that other parts of the program
-// bring (the torrent engine, the HTTP layer, starting and watching the game),
-// as small as the application loop needs them. Each is replaced by the real
-// one when its module lands.
+// Stand-ins for the torrent engine's types, as small as the application
+// loop needs them. Each is replaced by the real one when its module lands.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -12,11 +10,11 @@
 #include <variant>
 #include <vector>
 
-#include "core/clients/identity.h"
+#include "src/addons/message.h"
 #include "src/config.h"
+#include "src/mods/state.h"
 #include "src/download/progress.h"
 #include "src/errors.h"
-#include "src/net/http.h"
 #include "toolkit/task.h"
 
 namespace tarnwick {
@@ -57,31 +55,11 @@ struct AddedTorrent {
   SharedProgress progress;
 };
 
-// A game started here or found running, by client folder (src/game).
-struct GameRun {
-  bool launcher = false;  // started from a launcher: here, or through the wrapper
-  bool running = false;   // its process has been found running
-};
-using Games = std::map<std::filesystem::path, GameRun, FolderLess>;
-
-// The game watcher's messages (src/game).
-namespace game {
-struct WatchTick {};
-// The process scan's answer: the folder it looked for (none: every client)
-// and the client folders whose game runs.
-struct Found {
-  std::optional<std::filesystem::path> folder;
-  std::vector<std::filesystem::path> running;
-};
-}  // namespace game
-using GameMessage = std::variant<game::WatchTick, game::Found>;
-
-// Starts the game unless it runs already and records it in `games` (src/game).
-toolkit::Task<GameMessage> start_game(Games& games, const core::ClientIdentity& client, const Launch& launch,
-                                      bool discord, Toasts& toasts);
-// Updates `games` from what a watcher message reports (src/game).
-toolkit::Task<GameMessage> watch_game(Games& games, GameMessage message, Toasts& toasts);
-// The process scan for one client folder, or for every client (src/game).
-toolkit::Task<GameMessage> look_for_running_games(const Games& games, std::optional<std::filesystem::path> folder);
+// The catalog and the mods list as read from their JSON files (their readers
+// come with the catalog and mods modules). Until then: text that is no JSON
+// is refused (Catalog / Mods with the parser's position), a `version` other
+// than 2 gives CatalogVersion / ModsVersion, and the records are left empty.
+core::Result<Catalog> read_catalog(std::string_view bytes);
+core::Result<Mods> read_mods_list(std::string_view bytes);
 
 }  // namespace tarnwick

@@ -10,13 +10,14 @@
 #include "core/addons/scan.h"
 #include "core/clients/identity.h"
 #include "fluent/langid.h"
-#include "src/addons/github.h"
 #include "src/addons/message.h"
 #include "src/app/least_forms.h"
 #include "src/app/recovery.h"
 #include "src/clients/message.h"
 #include "src/clients/setup.h"
 #include "src/download/handler.h"
+#include "src/game/run.h"
+#include "src/net/github.h"
 #include "src/mods/state.h"
 #include "src/patches/state.h"
 #include "src/update/state.h"
@@ -100,7 +101,7 @@ struct SelectClient {
   std::filesystem::path folder;
 };
 struct GitHub {
-  GitHubAccess access;
+  net::GitHubAccess access;
 };
 struct Play {};
 struct WindowFocused {

@@ -7,6 +7,7 @@
 #include "platform/log.h"
 #include "src/addons/app_tasks.h"
 #include "src/addons/handler.h"
+#include "src/app/games.h"
 #include "src/app/jobs.h"
 #include "src/app/per_client.h"
 #include "src/app/quit.h"
@@ -309,14 +310,7 @@ AppTask update_page(App& app, msg::Recognize message) {
 }
 
 AppTask update_page(App& app, msg::Game message) {
-  const auto before = selected_game_run(app);
-  const bool was_waiting = open_client_of(app) && before && !*before;
-  AppTask lifted = lift<msg::Game, Message>(watch_game(app.games, std::move(message.message), app.errors));
-  const auto after = selected_game_run(app);
-  if (was_waiting && after && *after) {
-    return AppTask::batch_of(std::move(lifted), minimize_task(app.config.minimize, true));
-  }
-  return lifted;
+  return watch_game(app, std::move(message.message));
 }
 
 AppTask update_page(App& app, msg::Patches message) {

@@ -149,13 +149,7 @@ std::optional<bool> selected_game_run(const App& app) {
   if (!folder) return std::nullopt;
   auto it = app.games.find(*folder);
   if (it == app.games.end()) return std::nullopt;
-  return it->second.launcher;
-}
-
-AppTask minimize_task(bool minimize, bool from_launcher) {
-  if (!minimize || !from_launcher) return {};
-  TLOG_INFO("tarnwick", "Minimizing the window: the game runs");
-  return AppTask(toolkit::window::minimize(true));
+  return it->second.from_launcher;
 }
 
 OpenClient make_open_client(core::ClientIdentity identity, std::optional<ScanSlot> scan) {

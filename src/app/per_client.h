@@ -32,7 +32,6 @@ toolkit::Task<DownloadMessage> stop_download_for_client(DownloadState& download,
 bool download_concerns(const DownloadState& download, const std::filesystem::path& folder);
 // The started-from-a-launcher flag of the selected client's game, if it has one.
 std::optional<bool> selected_game_run(const App& app);
-AppTask minimize_task(bool minimize, bool from_launcher);
 
 OpenClient make_open_client(core::ClientIdentity identity, std::optional<ScanSlot> scan);
 // Removes the unfinished downloads with exactly this info hash.

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/error.h"
 #include "src/config.h"
 #include "src/errors.h"
 #include "toolkit/task.h"
@@ -47,6 +48,20 @@ struct RecoveryResult {
   toolkit::Task<RecoveryMessage> task;
   RecoveryOutcome outcome;
 };
+
+// What the recovery screen shows for a settings file that could not be read:
+// the error's text and the client folders that can still be made out of the
+// file (through its TOML table when it parses, else every quoted string).
+// Reads the file itself and never fails.
+RecoveryState salvage_client_folders(const std::filesystem::path& path, const core::Error& error);
+
+// The client folders a settings file's text still names; none for text that
+// is not UTF-8.
+std::vector<std::filesystem::path> salvage_folders_from_text(std::string_view text);
+
+// Appends the candidate when it is an absolute path (`/…`, `C:\…`, `C:/…`,
+// UNC and device paths) that no listed folder equals.
+void add_salvaged_folder(std::vector<std::filesystem::path>& folders, std::string_view candidate);
 
 // The recovery screen's handler.
 RecoveryResult recovery_update(RecoveryState& state, RecoveryMessage message, Toasts& toasts);

@@ -12,7 +12,6 @@
 
 #include "core/addons/scan.h"
 #include "core/clients/identity.h"
-#include "src/addons/github.h"
 #include "src/addons/message.h"
 #include "src/app/least_forms.h"
 #include "src/app/message.h"
@@ -22,6 +21,9 @@
 #include "src/clients/setup.h"
 #include "src/config.h"
 #include "src/download/record.h"
+#include "src/game/run.h"
+#include "src/net/github.h"
+#include "src/net/http.h"
 #include "src/errors.h"
 #include "src/patches/state.h"
 #include "src/update/state.h"
@@ -73,12 +75,17 @@ struct App {
   std::filesystem::path cache_folder;
   bool fetching = false;
   std::optional<std::chrono::steady_clock::time_point> last_fetch;
-  GitHubAccess github;
-  WebClientSlot web_client = std::unexpected(std::string("no web client"));
-  std::optional<net::HttpClient> bare_web_client;
+  net::GitHubState github;
+  // The shared client, or why it could not be built; the client that leaves
+  // redirects to its caller (the GitHub downloads), when it could be built.
+  std::expected<net::HttpClient, std::string> web_client = std::unexpected(std::string("no web client"));
+  std::optional<net::HttpClient> redirect_free;
   DownloadState download;
   PatchesState patches;
-  Games games;
+  WatchedGames games;
+  // The launcher's own executable, whose wrapper mode starts the game (boot
+  // sets it); without it the game command runs on its own.
+  std::expected<std::filesystem::path, std::string> own_program = std::unexpected(std::string("not known"));
   std::optional<SetupForm> setup;
   UpdateState self_update;
   Toasts errors;

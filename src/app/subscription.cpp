@@ -31,7 +31,7 @@ toolkit::Subscription<Message> subscription(const App& app) {
   list.push_back(toolkit::window::focus_changes().map([](bool focused) -> Message { return msg::WindowFocused{focused}; }));
   if (!app.games.empty()) {
     list.push_back(toolkit::time::every(1s)
-                       .map([](toolkit::Instant) -> Message { return msg::Game{game::WatchTick{}}; })
+                       .map([](toolkit::Instant) -> Message { return msg::Game{game::Tick{}}; })
                        .with_key(GAME_WATCH_TIMER));
   }
   if (app.download.download && phase_in(app.download.download->phase, ACTIVE_PHASES)) {

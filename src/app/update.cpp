@@ -8,6 +8,7 @@
 #include "platform/log.h"
 #include "src/addons/app_tasks.h"
 #include "src/addons/handler.h"
+#include "src/app/games.h"
 #include "src/app/jobs.h"
 #include "src/app/open.h"
 #include "src/app/pages.h"
@@ -73,11 +74,7 @@ AppTask on_select_tab(App& app, Tab tab) {
 
 AppTask on_play(App& app) {
   if (!play_allowed(app)) return {};
-  const OpenClient& open = *open_client_of(app);
-  const Launch launch = launch_settings_for(app.config.launch, open.identity.folder);
-  auto game = lift<msg::Game, Message>(start_game(app.games, open.identity, launch, app.config.discord, app.errors));
-  const auto launcher = selected_game_run(app);
-  return AppTask::batch_of(std::move(game), minimize_task(app.config.minimize, launcher.value_or(false)));
+  return start_game(app);
 }
 
 AppTask on_focus(App& app, bool focused) {
@@ -88,7 +85,7 @@ AppTask on_focus(App& app, bool focused) {
   if (app.focused) return {};
   app.focused = true;
   TLOG_TRACE(LOG, "The window got the focus back");
-  auto games = lift<msg::Game, Message>(look_for_running_games(app.games, open_folder(app)));
+  auto games = look_for_running_games(app.games, open_folder(app));
   return AppTask::batch_of(std::move(games), relist_archives_on_focus(open_client_of(app), app.patches));
 }
 
@@ -105,7 +102,7 @@ AppTask on_client_read(App& app, msg::ClientRead read) {
   TLOG_INFO(LOG, "Opened {}: version {}, {}", core::path_text(read.folder), core::version_text(id.version),
             locale_phrase(id.locale, "no language folder"));
   app.client = make_open_client(std::move(*read.client), std::nullopt);
-  auto games = lift<msg::Game, Message>(look_for_running_games(app.games, read.folder));
+  auto games = look_for_running_games(app.games, read.folder);
   auto facts = lift<msg::Clients, Message>(read_client_folder(app.clients, read.folder));
   auto scan = start_addon_scan(app);
   return AppTask::batch_of(std::move(games), std::move(facts), std::move(scan), inspect_current_patches(app));
@@ -264,9 +261,7 @@ AppTask update(App& app, Message message) {
         } else if constexpr (std::is_same_v<T, msg::SelectClient>) {
           return select_client(app, std::move(m.folder));
         } else if constexpr (std::is_same_v<T, msg::GitHub>) {
-          const bool waiting = std::holds_alternative<github::Asking>(app.github) ||
-                               std::holds_alternative<github::Cli>(app.github);
-          if (app.config.github_cli && waiting) apply_github_access(app, std::move(m.access));
+          net::receive_github_answer(app.github, std::move(m.access), app.config.github_cli, app.redirect_free);
           return {};
         } else if constexpr (std::is_same_v<T, msg::Play>) {
           return on_play(app);
@@ -372,7 +367,7 @@ std::optional<std::string> describe_update_block(const App& app) {
   const auto lines = activity_description(app);
   if (!lines.empty()) return message_text_with("update-busy", {{"list", fmt::format("{}", fmt::join(lines, ", "))}});
   for (const auto& [folder, run] : app.games) {
-    if (run.running && run.launcher) return message_text("update-game-running");
+    if (run.running && run.from_launcher) return message_text("update-game-running");
   }
   return std::nullopt;
 }

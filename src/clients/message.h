@@ -13,6 +13,7 @@
 #include "core/clients/facts.h"
 #include "core/clients/identity.h"
 #include "src/app/least_forms.h"
+#include "src/net/http.h"
 #include "src/config.h"
 #include "src/mods/state.h"
 #include "toolkit/task.h"

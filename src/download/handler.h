@@ -9,7 +9,9 @@
 #include <variant>
 #include <vector>
 
+#include "core/clients/identity.h"
 #include "src/download/record.h"
+#include "src/net/http.h"
 #include "src/errors.h"
 #include "toolkit/task.h"
 

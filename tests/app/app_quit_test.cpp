@@ -162,9 +162,9 @@ TEST(AppQuit, OnlyANewClientsDownloadThatNeverRecordedItsTorrentIsDeleted) {
 TEST(AppQuit, TheUpdateIsBlockedByWorkOrByAGameALauncherStarted) {
   Harness h;
   EXPECT_FALSE(describe_update_block(h.app));
-  h.app.games["/games/a"] = GameRun{.launcher = false, .running = true};
+  h.app.games["/games/a"] = GameRun{.from_launcher = false, .running = true};
   EXPECT_FALSE(describe_update_block(h.app));
-  h.app.games["/games/b"] = GameRun{.launcher = true, .running = false};
+  h.app.games["/games/b"] = GameRun{.from_launcher = true, .running = false};
   EXPECT_FALSE(describe_update_block(h.app));
   h.app.games["/games/b"].running = true;
   EXPECT_EQ(describe_update_block(h.app),

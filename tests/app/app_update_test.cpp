@@ -127,7 +127,7 @@ TEST(AppUpdate, PlayStartsTheGameOnlyWhenEveryTestHolds) {
   }
 }
 
-TEST(AppUpdate, PlayMinimizesOnlyWhenAskedAndStartsOneGame) {
+TEST(AppUpdate, PlayStartsOneGameAndTheWindowMinimizesOnlyWhenItShowsAndIsAskedTo) {
   for (bool minimize : {false, true}) {
     Harness h;
     h.open("/games/wow");
@@ -135,6 +135,12 @@ TEST(AppUpdate, PlayMinimizesOnlyWhenAskedAndStartsOneGame) {
     h.send(msg::Play{});
     h.send(msg::Play{});
     EXPECT_EQ(h.app.games.size(), 1u);
+    EXPECT_TRUE(h.operations_of<toolkit::window::Minimize>().empty()) << "Play alone never minimises";
+    // Another client's game showing changes nothing; the selected one's minimises once.
+    h.send(msg::Game{game::ProcessesScanned{std::vector<std::filesystem::path>{"/games/other"}}});
+    EXPECT_TRUE(h.operations_of<toolkit::window::Minimize>().empty());
+    h.send(msg::Game{game::ProcessesScanned{std::vector<std::filesystem::path>{"/games/other", "/games/wow"}}});
+    h.send(msg::Game{game::ProcessesScanned{std::vector<std::filesystem::path>{"/games/other", "/games/wow"}}});
     EXPECT_EQ(h.operations_of<toolkit::window::Minimize>().size(), minimize ? 1u : 0u);
   }
 }
@@ -381,4 +387,27 @@ TEST(AppUpdate, RecognisedAddonsSetTheNoticeAndRescan) {
   auto got = h.collect(1);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_TRUE(holds<msg::AddonsScanned>(got[0]));
+}
+
+TEST(AppUpdate, TheGitHubCliAnswerCountsOnlyWhileItIsAskedFor) {
+  struct Case {
+    const char* name;
+    bool cli_setting;
+    net::GitHubAccess before;
+    bool applied;
+  };
+  const net::GitHubAccess answer = net::GitHubAccess::Cli{"tok"};
+  for (const Case& c : std::vector<Case>{
+           {"asked and still wanted", true, net::GitHubAccess::Asking{}, true},
+           {"a fresher token", true, net::GitHubAccess::Cli{"old"}, true},
+           {"the setting went off meanwhile", false, net::GitHubAccess::Asking{}, false},
+           {"an environment token wins", true, net::GitHubAccess::Environment{"GH_TOKEN", "env"}, false},
+       }) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.app.config.github_cli = c.cli_setting;
+    h.app.github.access = c.before;
+    h.send(msg::GitHub{answer});
+    EXPECT_EQ(h.app.github.access == answer, c.applied);
+  }
 }

@@ -107,7 +107,11 @@ TEST(GameScan, FollowsAWowExeOfAnAskedFolderUntilItEnds) {
   Running unasked({sleeper(elsewhere, "Wow.exe").string(), "30"}, elsewhere);
   Running lookalike({sleeper(client, "Wow-64.exe").string(), "30"}, client);
   Running other_name({sleeper(client, "WowB.exe").string(), "30"}, client);
-  ASSERT_TRUE(tests::eventually([&] { return comm_is(game.pid, "Wow.exe") && comm_is(unasked.pid, "Wow.exe"); }));
+  // Every one of them runs its program before the first scan, however loaded the machine.
+  ASSERT_TRUE(tests::eventually([&] {
+    return comm_is(game.pid, "Wow.exe") && comm_is(shouting.pid, "WOW.EXE") && comm_is(unasked.pid, "Wow.exe") &&
+           comm_is(lookalike.pid, "Wow-64.exe") && comm_is(other_name.pid, "WowB.exe");
+  }));
 
   GameProcesses processes;
   // The folder as stored may differ in case from the one on disk.

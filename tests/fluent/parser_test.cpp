@@ -142,7 +142,7 @@ TEST(FluentParser, BrokenEntriesBecomeJunkWithTheirLine) {
       {"duplicate named argument", "two = { NUMBER(1, a: 1, a: 2) }", "E0022"},
       {"named argument not literal", "two = { NUMBER(1, a: $x) }", "E0014"},
       {"empty placeable", "two = { }", "E0028"},
-      {"attribute without value", "two = x\n    .attr =", "E0012"},
+      {"only a broken attribute", "two =\n    .attr =", "E0012"},
   };
   for (const auto& c : cases) {
     const std::string ftl = std::string("# head\none = One\n") + c.broken + "\nthree = Three\n";
@@ -168,6 +168,82 @@ TEST(FluentParser, JunkRunsUntilALineThatStartsAnEntry) {
   EXPECT_EQ(junk[0]->content, "bad = { $x\n  still bad\n\n  more\n");
   EXPECT_EQ(junk[0]->annotations[0].line, 3u);
   EXPECT_EQ(std::get<fluent::Message>(r.body.back()).id, "next");
+}
+
+struct AttributeJunkCase {
+  const char* name;
+  const char* broken;  // placed on line 4, after "two = Two" and its ".good" attribute
+  const char* code;
+};
+
+// Attributes are optional after a value: a line starting with "." that is no
+// attribute leaves the entry and its attributes so far, and only that line
+// becomes junk.
+TEST(FluentParser, ABrokenAttributeAfterAValueIsJunkAlone) {
+  const AttributeJunkCase cases[] = {
+      {"no value", "    .attr =", "E0012"},
+      {"no equals sign", "    .attr", "E0003"},
+      {"no identifier", "    .", "E0004"},
+      {"broken placeable", "    .attr = { $x", "E0003"},
+      {"no default variant", "    .attr = { $x ->\n        [a] A\n    }", "E0010"},
+  };
+  for (const char* entry : {"two = Two", "-two = Two"}) {
+    for (const auto& c : cases) {
+      const std::string ftl =
+          std::string("one = One\n") + entry + "\n    .good = Good\n" + c.broken + "\nthree = Three\n";
+      auto r = fluent::parse(ftl);
+      const std::string name = std::string(entry) + ", " + c.name;
+      ASSERT_EQ(r.body.size(), 4u) << name;
+      const auto& attributes = entry[0] == '-' ? std::get<fluent::Term>(r.body[1]).attributes
+                                               : std::get<fluent::Message>(r.body[1]).attributes;
+      ASSERT_EQ(attributes.size(), 1u) << name;
+      EXPECT_EQ(attributes[0].id, "good") << name;
+      const auto& junk = std::get<fluent::Junk>(r.body[2]);
+      EXPECT_EQ(junk.content, std::string(c.broken) + "\n") << name;
+      EXPECT_EQ(junk.line, 4u) << name;
+      ASSERT_EQ(junk.annotations.size(), 1u) << name;
+      EXPECT_EQ(junk.annotations[0].code, c.code) << name << ": " << junk.annotations[0].message;
+      EXPECT_EQ(std::get<fluent::Message>(r.body[3]).id, "three") << name;
+    }
+  }
+  // The message still formats, after blank lines too.
+  auto resource = std::make_shared<fluent::Resource>(fluent::parse("two = Two\n\n    .bad\n"));
+  ASSERT_EQ(resource->junk().size(), 1u);
+  EXPECT_EQ(resource->junk()[0]->content, "    .bad\n");
+  fluent::Bundle bundle({*fluent::parse_language_identifier("en")});
+  EXPECT_TRUE(bundle.add_resource(resource).empty());
+  const auto* m = bundle.get_message("two");
+  ASSERT_TRUE(m && m->value);
+  std::vector<fluent::ResolverError> errors;
+  EXPECT_EQ(bundle.format_pattern(*m->value, nullptr, errors), "Two");
+}
+
+TEST(FluentParser, ALoneCarriageReturnIsText) {
+  const PatternCase cases[] = {
+      {"at the end of the file", "key = Value\r", "Value\r"},
+      {"before a CRLF", "key = Value\r\r\nnext = x\r\n", "Value\r"},
+      {"before an LF", "key = Value\r\nnext = x", "Value"},
+      {"before blanks", "key = Value\r   \n", "Value\r"},
+      {"inside a block", "key =\n    a\r\n    b\r\r\n", "a\nb\r"},
+      {"in a string literal", "key = { \"a\rb\" }", "a\rb"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(format(c.ftl, "key"), c.expected) << c.name;
+  }
+}
+
+TEST(FluentParser, JunkKeepsItsSourceBytes) {
+  const std::string ftl = "one = 1\r\nbad = { $x\r\n  still bad\r\n\r\n  more\rtext\r\nnext = 2\r\n.x\r\n";
+  auto r = fluent::parse(ftl);
+  auto junk = r.junk();
+  ASSERT_EQ(junk.size(), 2u);
+  EXPECT_EQ(junk[0]->content, "bad = { $x\r\n  still bad\r\n\r\n  more\rtext\r\n");
+  EXPECT_EQ(junk[0]->line, 2u);
+  // Error offsets count the source's own bytes: the closing brace was
+  // expected where "still" starts.
+  EXPECT_EQ(junk[0]->annotations[0].offset, ftl.find("still"));
+  EXPECT_EQ(junk[1]->content, ".x\r\n");
+  EXPECT_EQ(std::get<fluent::Message>(r.body[2]).id, "next");
 }
 
 }  // namespace

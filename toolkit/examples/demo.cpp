@@ -3,6 +3,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/log.h"
 #include "toolkit/application.h"
 #include "toolkit/examples/counter.h"
 
@@ -16,6 +17,7 @@ std::vector<std::uint8_t> read_font(const char* name) {
 }  // namespace
 
 int main() {
+  platform::log::init_from_env();
   using namespace counter_demo;
   static const std::vector<std::uint8_t> regular = read_font("FiraSans-Regular.ttf");
   static const std::vector<std::uint8_t> bold = read_font("FiraSans-Bold.ttf");
