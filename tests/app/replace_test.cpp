@@ -11,6 +11,7 @@
 #include "src/update/state.h"
 #include "tests/app/app_harness.h"
 #include "tests/app/process_support.h"
+#include "tests/toolkit/xvfb.h"
 
 using namespace tarnwick;
 namespace fs = std::filesystem;
@@ -18,10 +19,20 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// What the restarted program says first on the window road.
-// TODO(boot): once the real window starts, look for its boot line under
-// Xvfb, check that boot emptied the update folder, and end the window.
-constexpr const char* WINDOW_ROAD_LINE = "Could not start the window";
+// What the restarted launcher's boot says first.
+constexpr const char* BOOT_LINE = "Tarnwick 2.2.0 starting";
+
+// The processes whose program is `path` (not a deleted file that had its name).
+std::vector<pid_t> running_program(const fs::path& path) {
+  std::vector<pid_t> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const auto name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code ec;
+    if (fs::read_symlink(entry.path() / "exe", ec) == path && !ec) found.push_back(std::stoi(name));
+  }
+  return found;
+}
 
 std::size_t count_of(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -48,7 +59,23 @@ struct ReplaceRoad : ::testing::Test {
   }
 
   tests::ChildRun replace(const fs::path& to, std::vector<std::string> env) {
+    // The restarted launcher inherits all of this: its folders, indexes and
+    // release check stay local.
+    fs::create_directories(dir.path / "config");
+    tests::spit(dir.path / "wotlk.json", R"({"version": 2, "sources": [], "addons": []})");
+    tests::spit(dir.path / "mods.json", R"({"version": 2, "mods": []})");
+    for (std::string e : std::vector<std::string>{"XDG_CONFIG_HOME=" + (dir.path / "config").string(), "HOME=" + dir.path.string(),
+                          "TARNWICK_CONFIG=", "TARNWICK_INDEX=" + (dir.path / "wotlk.json").string(),
+                          "TARNWICK_MODS=" + (dir.path / "mods.json").string(), std::string("TARNWICK_RELEASE="),
+                          std::string("GH_TOKEN="), std::string("GITHUB_TOKEN="), std::string("SDL_VIDEODRIVER=x11"),
+                          std::string("WAYLAND_DISPLAY=")}) {
+      env.push_back(e);
+    }
     env.push_back("XDG_DATA_HOME=" + data.string());
+    // No window opens unless a test gives its own display.
+    if (std::ranges::none_of(env, [](const std::string& e) { return e.starts_with("DISPLAY="); })) {
+      env.push_back("DISPLAY=");
+    }
     env.push_back("TARNWICK_LOG=warn,tarnwick=info,tarnwick::update=debug");
     const pid_t pid = tests::start_child({downloaded.string(), "--replace", to.string()}, dir.path, env, err);
     return {tests::finish_child(pid), tests::slurp(err)};
@@ -67,6 +94,9 @@ struct ReplaceRoad : ::testing::Test {
 }  // namespace
 
 TEST_F(ReplaceRoad, WaitsForTheOldWindowThenPutsTheNewBytesInPlaceAndRestarts) {
+  if (!toolkit_tests::Xvfb::available()) GTEST_SKIP() << "Xvfb is needed for the restarted window";
+  toolkit_tests::Xvfb x{1600, 1000};
+  ASSERT_TRUE(x.display());
   // The old window: the target itself, kept busy for three seconds.
   const pid_t window = tests::start_child({target.string(), "--run", "--", "sleep", "3"}, folder, {},
                                           dir.path / "window.err");
@@ -74,7 +104,8 @@ TEST_F(ReplaceRoad, WaitsForTheOldWindowThenPutsTheNewBytesInPlaceAndRestarts) {
   std::thread reaper([&] { tests::finish_child(window); });
 
   const auto started = std::chrono::steady_clock::now();
-  const auto run = replace(target, {std::string(REPLACED_PID_VARIABLE) + "=" + std::to_string(window)});
+  const auto run = replace(target, {std::string(REPLACED_PID_VARIABLE) + "=" + std::to_string(window),
+                                    "DISPLAY=" + *x.display()});
   const auto took = std::chrono::steady_clock::now() - started;
   reaper.join();
 
@@ -89,9 +120,14 @@ TEST_F(ReplaceRoad, WaitsForTheOldWindowThenPutsTheNewBytesInPlaceAndRestarts) {
   EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
   EXPECT_FALSE(fs::exists(target.string() + ".partial"));
   EXPECT_FALSE(fs::exists(data / "tarnwick" / "update" / "failed.txt"));
-  // The restarted program writes to the same standard error.
-  EXPECT_TRUE(tests::eventually([&] { return tests::slurp(err).find(WINDOW_ROAD_LINE) != std::string::npos; }))
+  // The restarted launcher writes to the same standard error; its boot
+  // empties the update folder.
+  EXPECT_TRUE(tests::eventually([&] { return tests::slurp(err).find(BOOT_LINE) != std::string::npos; }, 30s))
       << tests::slurp(err);
+  EXPECT_TRUE(tests::eventually([&] { return fs::is_empty(downloaded.parent_path()); }, 10s));
+  std::vector<pid_t> restarted;
+  EXPECT_TRUE(tests::eventually([&] { return !(restarted = running_program(target)).empty(); }));
+  for (pid_t pid : restarted) ::kill(pid, SIGKILL);
 }
 
 TEST_F(ReplaceRoad, ATargetThatCannotBeReplacedLeavesTheNoteAfterTheGiveUpTime) {
