@@ -1,24 +1,18 @@
 #pragma once
-// The self-update's message and state as the application loop carries them;
-// the check, the download and the restart fill them in.
+// The self-update's message, its state in the application, and its handler:
+// the check's result, the download with its progress, and the restart.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <variant>
 
-#include "src/app/least_forms.h"
-#include "src/net/http.h"
 #include "src/errors.h"
+#include "src/net/http.h"
+#include "src/update/release.h"
 #include "toolkit/task.h"
 
 namespace tarnwick {
-
-// A newer published release.
-struct NewerRelease {
-  std::string version;
-  std::optional<std::string> executable;  // its address, when offered for this platform
-};
 
 namespace update_msg {
 struct CheckFinished {
@@ -67,14 +61,23 @@ struct UpdateResult {
   UpdateOutcome outcome;
 };
 
-// The self-update handler: for now it keeps what the check found, asks for
-// the web page, and asks to restart into a file that is ready.
+// The self-update handler, on the GUI thread: keeps what the check found,
+// asks for the web page, starts the one download, follows its progress and
+// end, and asks to restart into a file that is ready.
 UpdateResult release_update(UpdateState& state, UpdateMessage message, const WebClientSlot& client, Toasts& toasts);
 
-// Asks the release host for a newer version: yields CheckFinished, for now with none.
+// Asks the release host for a newer version: yields exactly one
+// CheckFinished, with none when the check failed or nothing newer is out.
 toolkit::Task<UpdateMessage> check_for_newer_version(WebClientSlot client);
 
-// Starts the downloaded executable to replace this one: nothing, or the error text.
+// Downloads and checks the executable into `target`: Progress messages at
+// every 256 KiB, then exactly one Downloaded.
+toolkit::Task<UpdateMessage> download_newer_release(WebClientSlot client, std::string url, std::string sha256,
+                                                    std::uint64_t size, std::filesystem::path target);
+
+// Starts the downloaded executable to put itself in place of this one
+// (`--replace` and this program's path, with this process's id beside them)
+// and returns at once: nothing, or the error text.
 std::expected<void, std::string> start_replacing_self(const std::filesystem::path& file);
 
 }  // namespace tarnwick

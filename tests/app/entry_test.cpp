@@ -65,11 +65,14 @@ TEST(Entry, ReplaceThatCannotApplyLeavesItsNoteAndStatusOne) {
   const auto script = dir.path / "launcher.sh";
   tests::spit(script, "#!/bin/sh\ntouch " + marker.string() + "\n");
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-  const std::string cmd = "env XDG_DATA_HOME=" + dir.path.string() + " " + TARNWICK_EXE + " --replace " +
-                          script.string() + " 2>/dev/null";
+  // The window it replaces (this test) never ends, so the attempts give up.
+  const std::string cmd = "env XDG_DATA_HOME=" + dir.path.string() + " TARNWICK_REPLACED_PID=" +
+                          std::to_string(::getpid()) + " TARNWICK_REPLACE_GIVE_UP_MS=600 " + TARNWICK_EXE +
+                          " --replace " + script.string() + " 2>/dev/null";
   const int raw = std::system(cmd.c_str());
   EXPECT_EQ(WEXITSTATUS(raw), 1);
-  EXPECT_FALSE(tests::slurp(dir.path / "tarnwick/update/failed.txt").empty());
+  EXPECT_NE(tests::slurp(dir.path / "tarnwick/update/failed.txt").find("still runs"), std::string::npos);
+  EXPECT_NE(tests::slurp(script).find("touch"), std::string::npos) << "the old program stays whole";
   // The launcher at the path is started anyway.
   for (int i = 0; i < 100 && !std::filesystem::exists(marker); ++i) usleep(20000);
   EXPECT_TRUE(std::filesystem::exists(marker));
