@@ -101,6 +101,24 @@ class Presenter {
   bool expose_ = true;
 };
 
+// The system clipboard, through SDL.
+class SdlClipboard final : public Clipboard {
+ public:
+  std::optional<std::string> read() const override {
+    if (!SDL_HasClipboardText()) return std::nullopt;
+    char* text = SDL_GetClipboardText();
+    if (!text) return std::nullopt;
+    std::string out(text);
+    SDL_free(text);
+    return out;
+  }
+  void write(std::string text) override {
+    if (SDL_SetClipboardText(text.c_str()) != 0) {
+      TLOG_WARN("toolkit::window", "Could not write to the clipboard: {}", sdl_error());
+    }
+  }
+};
+
 class Runner {
  public:
   Runner(Program& program, const Settings& settings, const window::Settings& ws)
@@ -137,6 +155,8 @@ class Runner {
   void schedule(std::optional<Instant> at);
   // The pointer's shape for what lies under it.
   void show_interaction();
+  // Tells the input method where the focused input's caret is.
+  void place_input_method(const std::optional<input_method::Request>& request);
   void refresh_metrics();
   Point logical_point(int x, int y) const;
 
@@ -165,6 +185,8 @@ class Runner {
   Instant last_frame_{};
   bool closing_ = false;
   std::array<SDL_Cursor*, 10> cursors_{};
+  SdlClipboard clipboard_;
+  std::optional<input_method::Request> input_method_;
   mouse::Interaction shown_interaction_ = mouse::Interaction::Idle;
 };
 
@@ -260,6 +282,7 @@ void Runner::rebuild() {
   Tree cache = ui_ ? std::move(*ui_).into_cache() : Tree();
   ui_.reset();
   ui_.emplace(program_.view(), logical_size_, std::move(cache), theme_);
+  ui_->set_clipboard(&clipboard_);
   tracker_->update(program_.subscription());
   needs_redraw_ = true;
 }
@@ -280,6 +303,11 @@ void Runner::carry_out(std::vector<Executor::Operation> operations) {
     if (auto* w = std::get_if<widget::Operation>(&op)) {
       ui_->operate(*w);
       needs_redraw_ = true;
+      if (auto* custom = std::get_if<widget::Custom>(w); custom && custom->then) {
+        // What the operator found becomes a task: messages, further operations.
+        auto next = (*custom->then)();
+        carry_out(executor_->run(std::move(next->core)));
+      }
       continue;
     }
     std::visit(
@@ -394,6 +422,16 @@ void Runner::translate(const SDL_Event& e, std::vector<Event>& events) {
       if (modifier_key) events.emplace_back(keyboard::Event(keyboard::ModifiersChanged{sdl::modifiers(SDL_GetModState())}));
       break;
     }
+    case SDL_TEXTEDITING: {
+      input_method::Preedit preedit;
+      preedit.text = std::string(e.edit.text);
+      if (e.edit.start >= 0 && e.edit.length >= 0) {
+        preedit.selection = std::pair<std::size_t, std::size_t>(static_cast<std::size_t>(e.edit.start),
+                                                                static_cast<std::size_t>(e.edit.start + e.edit.length));
+      }
+      events.emplace_back(input_method::Event(std::move(preedit)));
+      break;
+    }
     case SDL_TEXTINPUT: {
       // Text without a key press of its own (an input method's result).
       keyboard::KeyPressed press;
@@ -433,12 +471,22 @@ void Runner::draw() {
   const std::array<Event, 1> frame{Event(window::Event(window::RedrawRequested{now}))};
   auto outcome = ui_->update(frame, cursor_);
   schedule(outcome.redraw_at);
+  place_input_method(outcome.input_method);
   std::vector<AnyMessage> messages = std::move(outcome.messages);
   for (auto& m : tracker_->on_event(frame[0], outcome.statuses[0])) messages.push_back(std::move(m));
   handle(std::move(messages));
   needs_redraw_ = false;
   Defaults defaults{theme_.palette().text};
   presenter_->frame(*ui_, defaults, cursor_, theme_.palette().background, scale_);
+}
+
+void Runner::place_input_method(const std::optional<input_method::Request>& request) {
+  if (!request || request == input_method_) return;
+  input_method_ = request;
+  const Rectangle& a = request->area;
+  SDL_Rect rect{to_int(a.x / window_to_logical_), to_int(a.y / window_to_logical_),
+                std::max(1, to_int(a.width / window_to_logical_)), std::max(1, to_int(a.height / window_to_logical_))};
+  SDL_SetTextInputRect(&rect);
 }
 
 void Runner::show_interaction() {
@@ -490,6 +538,7 @@ void Runner::run() {
     }
     if (!events.empty()) {
       auto outcome = ui_->update(events, cursor_);
+      place_input_method(outcome.input_method);
       for (auto& m : outcome.messages) messages.push_back(std::move(m));
       for (std::size_t i = 0; i < events.size(); ++i) {
         for (auto& m : tracker_->on_event(events[i], outcome.statuses[i])) messages.push_back(std::move(m));

@@ -68,6 +68,11 @@ void ContainerWidget::draw(const Tree& tree, Renderer& renderer, const Theme& th
   }
 }
 
+void ContainerWidget::operate(Tree& tree, Layout layout, widget::Operator& op) const {
+  op.container(id(), layout.bounds());
+  Widget::operate(tree, layout, op);
+}
+
 bool ContainerWidget::hits(const Tree& tree, Layout layout, Point point, const Theme& theme) const {
   // A container that paints a background covers its whole box.
   if (layout.bounds().contains(point) && style(theme).background) return true;

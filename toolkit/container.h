@@ -57,6 +57,7 @@ class ContainerWidget final : public Widget {
   void draw(const Tree& tree, Renderer& renderer, const Theme& theme, const Defaults& defaults, Layout layout,
             mouse::Cursor cursor, const Rectangle& viewport) const override;
   bool hits(const Tree& tree, Layout layout, Point point, const Theme& theme) const override;
+  void operate(Tree& tree, Layout layout, widget::Operator& op) const override;
   std::any current_style(const Tree&, Layout, mouse::Cursor, const Theme& theme) const override {
     return style(theme);
   }

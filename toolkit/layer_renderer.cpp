@@ -1,5 +1,6 @@
 #include "toolkit/layer_renderer.h"
 
+#include "lumenplate/text/editor.h"
 #include "lumenplate/text/paragraph.h"
 
 namespace toolkit {
@@ -44,6 +45,15 @@ void LayerRenderer::fill_paragraph(const lumenplate::Paragraph& paragraph, const
 
 void LayerRenderer::fill_text(OwnedText text, Point position, Color color, const Rectangle& clip) {
   stack().push_text(std::move(text), position, color, clip);
+}
+
+void LayerRenderer::fill_editor(const lumenplate::Editor& editor, const lumenplate::Paragraph& placeholder,
+                                const Rectangle& bounds, const Padding& padding, const Rectangle& viewport,
+                                const EditorLook& look, const std::optional<EditorCaret>& caret) {
+  std::optional<lumenplate::EditorFocus> focus;
+  if (caret) focus = lumenplate::EditorFocus{caret->updated_at, caret->now, caret->window_focused};
+  lumenplate::draw_editor(layers_, editor, placeholder, bounds, padding, viewport,
+                          lumenplate::EditorStyle{look.text, look.placeholder, look.selection, look.cursor}, focus);
 }
 
 void LayerRenderer::draw_image(Image image, const Rectangle& bounds, const Rectangle& clip) {

@@ -31,6 +31,9 @@ class LayerRenderer final : public Renderer {
   void fill_paragraph(const lumenplate::Paragraph& paragraph, const Rectangle& bounds, Color color, Color highlight,
                       const Rectangle& clip) override;
   void fill_text(OwnedText text, Point position, Color color, const Rectangle& clip) override;
+  void fill_editor(const lumenplate::Editor& editor, const lumenplate::Paragraph& placeholder, const Rectangle& bounds,
+                   const Padding& padding, const Rectangle& viewport, const EditorLook& look,
+                   const std::optional<EditorCaret>& caret) override;
   void draw_image(Image image, const Rectangle& bounds, const Rectangle& clip) override;
   void draw_svg(Svg svg, const Rectangle& bounds, const Rectangle& clip) override;
   using Renderer::fill_quad;

@@ -2,6 +2,7 @@
 // What widgets draw through. `LayerRenderer` files everything into the
 // drawing layer's layer stack, which the software renderer then draws; tests
 // may record the calls instead.
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "toolkit/core/color.h"
 #include "toolkit/core/geometry.h"
 #include "toolkit/core/image.h"
+#include "toolkit/core/padding.h"
 #include "toolkit/core/quad.h"
 #include "toolkit/core/svg.h"
 #include "toolkit/core/text.h"
@@ -26,6 +28,22 @@ namespace toolkit {
 // reaches the texts inside it that set none.
 struct Defaults {
   Color text_color = Color::black;
+};
+
+// The colours an editor's text is drawn in.
+struct EditorLook {
+  Color text;
+  Color placeholder;
+  Color selection;
+  Color cursor;
+};
+
+// A focused editor's caret clock: when the focus last changed (the caret
+// restarts its blink), the time now, and whether the window has the focus.
+struct EditorCaret {
+  std::chrono::steady_clock::time_point updated_at;
+  std::chrono::steady_clock::time_point now;
+  bool window_focused = true;
 };
 
 class Renderer {
@@ -51,6 +69,11 @@ class Renderer {
                               Color highlight, const Rectangle& clip) {}
   // A plain text the renderer lays out (and keeps laid out while it is drawn).
   virtual void fill_text(OwnedText text, Point position, Color color, const Rectangle& clip) {}
+  // A text editor inside `bounds` shrunk by `padding`: its placeholder when
+  // it is empty, else its text; while focused, its selection or caret.
+  virtual void fill_editor(const lumenplate::Editor& editor, const lumenplate::Paragraph& placeholder,
+                           const Rectangle& bounds, const Padding& padding, const Rectangle& viewport,
+                           const EditorLook& look, const std::optional<EditorCaret>& caret) {}
   virtual void draw_image(Image image, const Rectangle& bounds, const Rectangle& clip) {}
   virtual void draw_svg(Svg svg, const Rectangle& bounds, const Rectangle& clip) {}
 

@@ -5,6 +5,7 @@
 #include "lumenplate/text.h"
 #include "platform/numeric.h"
 #include "toolkit/layer_renderer.h"
+#include "toolkit/scrollable.h"
 #include "toolkit/software/software_renderer.h"
 #include "toolkit/text.h"
 #include "toolkit/user_interface.h"
@@ -13,12 +14,20 @@ namespace toolkit {
 
 namespace {
 
+// Where a child is on screen: a scroll area's content moves by its offset.
+Layout child_layout(const Widget& w, const Tree& tree, Layout layout, std::size_t i) {
+  if (dynamic_cast<const ScrollableWidget*>(&w)) {
+    return ScrollableWidget::content_layout(tree.state.get<ScrollableWidget::State>(), layout);
+  }
+  return layout.child(i);
+}
+
 template <class Pred>
 std::optional<Found> search(const Widget& w, const Tree& tree, Layout layout, const Pred& pred) {
   if (pred(w)) return Found{&w, &tree, layout};
   const std::size_t n = std::min({w.child_count(), layout.child_count(), tree.children.size()});
   for (std::size_t i = 0; i < n; ++i) {
-    if (auto f = search(w.child(i), tree.children[i], layout.child(i), pred)) return f;
+    if (auto f = search(w.child(i), tree.children[i], child_layout(w, tree, layout, i), pred)) return f;
   }
   return std::nullopt;
 }
@@ -54,6 +63,7 @@ SimulatorCore::SimulatorCore(std::unique_ptr<Widget> root, Size size, Theme them
   impl_->scale = settings.scale_factor > 0 ? settings.scale_factor : 1;
   impl_->theme = theme;
   impl_->ui.emplace(std::move(root), size, Tree(), std::move(theme));
+  impl_->ui->set_clipboard(&clipboard_);
 }
 
 SimulatorCore::~SimulatorCore() = default;
@@ -62,6 +72,7 @@ void SimulatorCore::rebuild(std::unique_ptr<Widget> root) {
   Tree cache = std::move(*impl_->ui).into_cache();
   impl_->ui.reset();
   impl_->ui.emplace(std::move(root), impl_->size, std::move(cache), impl_->theme);
+  impl_->ui->set_clipboard(&clipboard_);
 }
 
 const Theme& SimulatorCore::theme() const { return impl_->theme; }
@@ -85,7 +96,125 @@ std::any SimulatorCore::style(const Found& found) const {
 
 std::vector<AnyMessage> SimulatorCore::send(std::span<const Event> events) {
   auto outcome = impl_->ui->update(events, cursor_);
+  if (outcome.input_method) input_method_ = outcome.input_method;
+  statuses_ = std::move(outcome.statuses);
   return std::move(outcome.messages);
+}
+
+std::vector<AnyMessage> SimulatorCore::hold(keyboard::Modifiers modifiers) {
+  modifiers_ = modifiers;
+  const Event changed = keyboard::Event(keyboard::ModifiersChanged{modifiers});
+  return send(std::span(&changed, 1));
+}
+
+std::vector<AnyMessage> SimulatorCore::scroll_at(Point p, mouse::ScrollDelta delta) {
+  auto out = move_to(p);
+  const Event wheel = mouse::Event(mouse::WheelScrolled{delta});
+  for (auto& m : send(std::span(&wheel, 1))) out.push_back(std::move(m));
+  return out;
+}
+
+std::vector<AnyMessage> SimulatorCore::press_button(Point p, mouse::Button button) {
+  auto out = move_to(p);
+  const Event events[] = {mouse::Event(mouse::ButtonPressed{button}), mouse::Event(mouse::ButtonReleased{button})};
+  for (auto& m : send(events)) out.push_back(std::move(m));
+  return out;
+}
+
+std::vector<AnyMessage> SimulatorCore::drag(Point from, Point to) {
+  auto out = move_to(from);
+  const Event down = mouse::Event(mouse::ButtonPressed{mouse::Button::Left});
+  for (auto& m : send(std::span(&down, 1))) out.push_back(std::move(m));
+  constexpr int kSteps = 4;
+  for (int i = 1; i <= kSteps; ++i) {
+    const float t = static_cast<float>(i) / kSteps;
+    for (auto& m : move_to({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t})) out.push_back(std::move(m));
+  }
+  const Event up = mouse::Event(mouse::ButtonReleased{mouse::Button::Left});
+  for (auto& m : send(std::span(&up, 1))) out.push_back(std::move(m));
+  return out;
+}
+
+std::vector<AnyMessage> SimulatorCore::preedit(std::string text) {
+  const Event e = input_method::Event(input_method::Preedit{std::move(text), std::nullopt});
+  return send(std::span(&e, 1));
+}
+
+std::vector<AnyMessage> SimulatorCore::commit(std::string text) {
+  const Event e = input_method::Event(input_method::Commit{std::move(text)});
+  return send(std::span(&e, 1));
+}
+
+std::vector<AnyMessage> SimulatorCore::frame(std::optional<Instant> at) {
+  const Event e = window::Event(window::RedrawRequested{at.value_or(Clock::now())});
+  return send(std::span(&e, 1));
+}
+
+std::vector<AnyMessage> SimulatorCore::run(TaskCore task) {
+  std::vector<AnyMessage> out;
+  for (auto& action : task.actions) {
+    if (auto* emit = std::get_if<TaskCore::Emit>(&action)) {
+      out.push_back(std::move(emit->message));
+    } else if (auto* op = std::get_if<widget::Operation>(&action)) {
+      impl_->ui->operate(*op);
+      if (auto* custom = std::get_if<widget::Custom>(op); custom && custom->then) {
+        for (auto& m : run(std::move((*custom->then)()->core))) out.push_back(std::move(m));
+      }
+    }
+  }
+  return out;
+}
+
+std::optional<EditorReading> SimulatorCore::input(const widget::Id& id) const {
+  const auto found = find(id);
+  if (!found) return std::nullopt;
+  if (!dynamic_cast<const TextEditorWidget*>(found->widget)) return std::nullopt;
+  return read_editor(found->tree->state.get<TextEditorWidget::State>());
+}
+
+std::optional<float> SimulatorCore::scroll_offset(const widget::Id& id) const {
+  const auto found = find(id);
+  if (!found || !dynamic_cast<const ScrollableWidget*>(found->widget)) return std::nullopt;
+  return found->tree->state.get<ScrollableWidget::State>().y;
+}
+
+std::vector<OverlayEntry> SimulatorCore::menu() {
+  std::vector<OverlayEntry> out;
+  for (const auto& o : impl_->ui->overlays()) {
+    for (auto& e : o->entries()) out.push_back(std::move(e));
+  }
+  return out;
+}
+
+namespace {
+
+void collect_overflows(const Widget& w, const Tree& tree, Layout layout, const Rectangle& window, bool scrolled,
+                       std::vector<Overflow>& out) {
+  if (const auto* text = dynamic_cast<const TextWidget*>(&w)) {
+    const Rectangle b = layout.bounds();
+    const Size needed = lumenplate::min_bounds(tree.state.get<TextWidget::State>().paragraph.paragraph);
+    constexpr float kSlack = 0.5f;
+    const bool too_small = needed.width > b.width + kSlack || needed.height > b.height + kSlack;
+    const bool outside = !scrolled && (b.x < window.x - kSlack || b.y < window.y - kSlack ||
+                                       b.x + b.width > window.x + window.width + kSlack ||
+                                       b.y + b.height > window.y + window.height + kSlack);
+    if (too_small || outside) out.push_back({std::string(text->shown_text().value_or("")), b, needed});
+    return;
+  }
+  const bool inside = scrolled || dynamic_cast<const ScrollableWidget*>(&w) != nullptr;
+  const std::size_t n = std::min({w.child_count(), layout.child_count(), tree.children.size()});
+  for (std::size_t i = 0; i < n; ++i) {
+    collect_overflows(w.child(i), tree.children[i], layout.child(i), window, inside, out);
+  }
+}
+
+}  // namespace
+
+std::vector<Overflow> SimulatorCore::overflowing_texts() const {
+  std::vector<Overflow> out;
+  const auto& ui = *impl_->ui;
+  collect_overflows(ui.root(), ui.tree(), ui.layout(), Rectangle::with_size(impl_->size), false, out);
+  return out;
 }
 
 std::vector<AnyMessage> SimulatorCore::move_to(Point p) {
@@ -121,6 +250,7 @@ std::vector<AnyMessage> SimulatorCore::type(std::string_view text) {
 std::vector<AnyMessage> SimulatorCore::press(keyboard::Key key, keyboard::Modifiers modifiers) {
   keyboard::KeyPressed press;
   press.key = key;
+  modifiers.bits |= modifiers_.bits;
   press.modifiers = modifiers;
   if (const auto* c = key.as_character(); c && !modifiers.control() && !modifiers.alt() && !modifiers.logo()) {
     press.text = *c;

@@ -12,7 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/clipboard.h"
 #include "toolkit/keyboard.h"
+#include "toolkit/task.h"
+#include "toolkit/text_editor.h"
 #include "toolkit/software/canvas.h"
 #include "toolkit/theme.h"
 #include "toolkit/widget.h"
@@ -34,6 +37,14 @@ struct SimulatorSettings {
   std::optional<Font> default_font;
   float default_text_size = 16;
   float scale_factor = 1;
+};
+
+// A text that needs more room than it was given, or reaches outside the
+// window (scrolled content counts only for the room it needs).
+struct Overflow {
+  std::string text;
+  Rectangle bounds;
+  Size needed;
 };
 
 class SimulatorCore {
@@ -58,6 +69,36 @@ class SimulatorCore {
   std::vector<AnyMessage> press(keyboard::Key key, keyboard::Modifiers modifiers = {});
   std::vector<AnyMessage> send(std::span<const Event> events);
 
+  // Modifier keys held from now on, for presses and clicks.
+  std::vector<AnyMessage> hold(keyboard::Modifiers modifiers);
+  std::vector<AnyMessage> scroll_at(Point p, mouse::ScrollDelta delta);
+  // Presses the left button at `from`, moves to `to` in a few steps, releases.
+  std::vector<AnyMessage> drag(Point from, Point to);
+  std::vector<AnyMessage> press_button(Point p, mouse::Button button);
+  std::vector<AnyMessage> preedit(std::string text);
+  std::vector<AnyMessage> commit(std::string text);
+  // A frame's redraw event at `at` (now by default): blinking carets and
+  // auto-scrolling move on, the focused input tells where its caret is.
+  std::vector<AnyMessage> frame(std::optional<Instant> at = std::nullopt);
+
+  // Carries out the widget operations and ready messages of a task (jobs
+  // for the runtime are left out) and gives the messages.
+  std::vector<AnyMessage> run(TaskCore task);
+
+  // Whether a widget captured each event of the last `send`.
+  const std::vector<Status>& statuses() const { return statuses_; }
+  MemoryClipboard& clipboard() { return clipboard_; }
+  // The input method area the focused input last asked for.
+  const std::optional<input_method::Request>& input_method() const { return input_method_; }
+
+  // The text of an input or editor, its selection and focus.
+  std::optional<EditorReading> input(const widget::Id& id) const;
+  // A scroll area's vertical offset.
+  std::optional<float> scroll_offset(const widget::Id& id) const;
+  // The options of the open menu, with where they are.
+  std::vector<OverlayEntry> menu();
+  std::vector<Overflow> overflowing_texts() const;
+
   // Draws the frame; the canvas is the view's size times the scale factor.
   const software::Canvas& render();
   std::expected<void, std::string> save_png(const std::filesystem::path& path);
@@ -69,6 +110,10 @@ class SimulatorCore {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   mouse::Cursor cursor_ = mouse::Cursor::unavailable();
+  keyboard::Modifiers modifiers_;
+  MemoryClipboard clipboard_;
+  std::optional<input_method::Request> input_method_;
+  std::vector<Status> statuses_;
 };
 
 template <class M>
@@ -108,6 +153,27 @@ class Simulator {
   std::vector<M> press(keyboard::Key key, keyboard::Modifiers modifiers = {}) {
     return typed(core_.press(std::move(key), modifiers));
   }
+
+  std::vector<M> hold(keyboard::Modifiers modifiers) { return typed(core_.hold(modifiers)); }
+  std::vector<M> scroll_at(Point p, mouse::ScrollDelta delta) { return typed(core_.scroll_at(p, delta)); }
+  std::vector<M> drag(Point from, Point to) { return typed(core_.drag(from, to)); }
+  std::vector<M> press_button(Point p, mouse::Button button) { return typed(core_.press_button(p, button)); }
+  std::vector<M> preedit(std::string text) { return typed(core_.preedit(std::move(text))); }
+  std::vector<M> commit(std::string text) { return typed(core_.commit(std::move(text))); }
+  std::vector<M> frame(std::optional<Instant> at = std::nullopt) { return typed(core_.frame(at)); }
+  std::vector<M> run(Task<M> task) { return typed(core_.run(std::move(task).into_core())); }
+  std::vector<M> send(std::span<const Event> events) { return typed(core_.send(events)); }
+
+  MemoryClipboard& clipboard() { return core_.clipboard(); }
+  const std::vector<Status>& statuses() const { return core_.statuses(); }
+  const std::optional<input_method::Request>& input_method() const { return core_.input_method(); }
+  std::optional<EditorReading> input(std::string_view id) const { return core_.input(widget::Id(std::string(id))); }
+  std::optional<float> scroll_offset(std::string_view id) const {
+    return core_.scroll_offset(widget::Id(std::string(id)));
+  }
+  std::vector<OverlayEntry> menu() { return core_.menu(); }
+  std::vector<Overflow> overflowing_texts() const { return core_.overflowing_texts(); }
+  SimulatorCore& core() { return core_; }
 
   const software::Canvas& render() { return core_.render(); }
   std::expected<void, std::string> save_png(const std::filesystem::path& path) { return core_.save_png(path); }

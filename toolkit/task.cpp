@@ -32,6 +32,15 @@ TaskCore map_task(TaskCore task, MessageMap map) {
           },
           *w);
       mapped.actions.push_back(std::move(action));
+    } else if (auto* custom = std::get_if<widget::Custom>(&std::get<widget::Operation>(action))) {
+      // What follows a measuring walk sends messages of its own.
+      auto then = custom->then;
+      custom->then = std::make_shared<std::function<std::shared_ptr<widget::TaskCoreHolder>()>>([then, map] {
+        auto holder = (*then)();
+        holder->core = map_task(std::move(holder->core), map);
+        return holder;
+      });
+      mapped.actions.push_back(std::move(action));
     } else {
       mapped.actions.push_back(std::move(action));
     }

@@ -6,6 +6,7 @@
 // Only the message plumbing is templated: `Task<M>` is a typed handle over
 // `TaskCore`, whose actions the non-template runner executes.
 #include <atomic>
+#include <concepts>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -278,6 +279,28 @@ void Task<M>::log_stream_failure(std::string text) {
 }
 
 namespace widget {
+
+struct TaskCoreHolder {
+  TaskCore core;
+};
+
+// Walks the widget tree with `op` (an `Operator` of the application's own),
+// then runs the task `then(op)` gives: a message made of what the operator
+// found, a scroll, or nothing.
+template <class O, class F>
+  requires std::derived_from<O, Operator>
+auto operate(O op, F then) -> std::invoke_result_t<F&, O&> {
+  using T = std::invoke_result_t<F&, O&>;
+  auto shared = std::make_shared<O>(std::move(op));
+  auto next = std::make_shared<std::function<std::shared_ptr<TaskCoreHolder>()>>(
+      [shared, then = std::make_shared<F>(std::move(then))]() {
+        return std::make_shared<TaskCoreHolder>(TaskCoreHolder{T((*then)(*shared)).into_core()});
+      });
+  TaskCore core;
+  core.actions.emplace_back(Operation(Custom{shared, std::move(next)}));
+  return T(std::move(core));
+}
+
 // Gives the keyboard focus to the widget with `id` and takes it from every other.
 Effect focus(Id id);
 Effect unfocus();

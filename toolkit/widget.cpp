@@ -77,6 +77,7 @@ void Shell::request_redraw_at(Instant at) {
 void Shell::merge(Shell&& inner, const std::function<AnyMessage(AnyMessage)>* map) {
   for (auto& m : inner.messages_) messages_.push_back(map ? (*map)(std::move(m)) : std::move(m));
   inner.messages_.clear();
+  if (inner.input_method_) input_method_ = inner.input_method_;
   if (inner.redraw_at_) request_redraw_at(*inner.redraw_at_);
   layout_invalid_ = layout_invalid_ || inner.layout_invalid_;
 }
@@ -125,9 +126,40 @@ bool Widget::hits(const Tree& tree, Layout layout, Point point, const Theme& the
   return false;
 }
 
+void Widget::overlays(Tree& tree, Layout layout, const Rectangle& window, Overlays& out) {
+  for (std::size_t i = 0; i < child_count() && i < layout.child_count(); ++i) {
+    child(i).overlays(tree.children[i], layout.child(i), window, out);
+  }
+}
+
 // ---- Map ----
 
 namespace {
+
+// An overlay whose messages are mapped like those of the widget that opened it.
+class MapOverlay final : public Overlay {
+ public:
+  MapOverlay(std::unique_ptr<Overlay> content, const std::function<AnyMessage(AnyMessage)>* map)
+      : content_(std::move(content)), map_(map) {}
+  void draw(Renderer& renderer, const Theme& theme, const Defaults& defaults, mouse::Cursor cursor) const override {
+    content_->draw(renderer, theme, defaults, cursor);
+  }
+  Status on_event(const Event& event, mouse::Cursor cursor, Shell& shell) override {
+    Shell inner(shell.theme(), shell.clipboard());
+    const Status status = content_->on_event(event, cursor, inner);
+    shell.merge(std::move(inner), map_);
+    return status;
+  }
+  mouse::Interaction mouse_interaction(mouse::Cursor cursor) const override {
+    return content_->mouse_interaction(cursor);
+  }
+  bool hits(Point point) const override { return content_->hits(point); }
+  std::vector<OverlayEntry> entries() const override { return content_->entries(); }
+
+ private:
+  std::unique_ptr<Overlay> content_;
+  const std::function<AnyMessage(AnyMessage)>* map_;
+};
 
 // Turns the messages of its content into another type. It is transparent to
 // the state tree: the content's node is its node.
@@ -150,7 +182,7 @@ class MapWidget final : public Widget {
   }
   Status on_event(Tree& tree, const Event& event, Layout layout, mouse::Cursor cursor, Shell& shell,
                   const Rectangle& viewport) override {
-    Shell inner(shell.theme());
+    Shell inner(shell.theme(), shell.clipboard());
     const Status status = content_->on_event(tree, event, layout, cursor, inner, viewport);
     shell.merge(std::move(inner), map_.get());
     return status;
@@ -162,6 +194,11 @@ class MapWidget final : public Widget {
   void operate(Tree& tree, Layout layout, widget::Operator& op) const override { content_->operate(tree, layout, op); }
   bool hits(const Tree& tree, Layout layout, Point point, const Theme& theme) const override {
     return content_->hits(tree, layout, point, theme);
+  }
+  void overlays(Tree& tree, Layout layout, const Rectangle& window, Overlays& out) override {
+    const std::size_t first = out.size();
+    content_->overlays(tree, layout, window, out);
+    for (std::size_t i = first; i < out.size(); ++i) out[i] = std::make_unique<MapOverlay>(std::move(out[i]), map_.get());
   }
   std::optional<std::string_view> shown_text() const override { return content_->shown_text(); }
   std::optional<bool> enabled() const override { return content_->enabled(); }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <typeindex>
 #include <type_traits>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "toolkit/any_message.h"
+#include "toolkit/clipboard.h"
 #include "toolkit/event.h"
 #include "toolkit/layout.h"
 #include "toolkit/mailbox.h"
@@ -103,6 +105,8 @@ struct Sizing {
 class Shell {
  public:
   explicit Shell(const Theme& theme) : theme_(&theme) {}
+  // With the clipboard that copy and paste reach (none: they do nothing).
+  Shell(const Theme& theme, Clipboard* clipboard) : theme_(&theme), clipboard_(clipboard) {}
   // The theme the view is drawn with.
   const Theme& theme() const { return *theme_; }
 
@@ -111,6 +115,10 @@ class Shell {
   void request_redraw();
   void request_redraw_at(Instant at);
   void invalidate_layout() { layout_invalid_ = true; }
+  Clipboard* clipboard() const { return clipboard_; }
+  // The focused input's caret area, for the system's input method.
+  void request_input_method(input_method::Request request) { input_method_ = request; }
+  const std::optional<input_method::Request>& input_method() const { return input_method_; }
 
   std::vector<AnyMessage>& messages() { return messages_; }
   std::optional<Instant> redraw_at() const { return redraw_at_; }
@@ -123,7 +131,32 @@ class Shell {
   std::vector<AnyMessage> messages_;
   std::optional<Instant> redraw_at_;
   bool layout_invalid_ = false;
+  Clipboard* clipboard_ = nullptr;
+  std::optional<input_method::Request> input_method_;
 };
+
+// Something an overlay offers (a menu's option): its text and where it is.
+struct OverlayEntry {
+  std::string text;
+  Rectangle bounds;
+};
+
+// A layer that a widget opens above the whole view (a pick list's menu). It
+// takes events before the view, and the view gets no pointer where it
+// shows something. A widget hands out its overlays while it is open; they
+// refer to the widget and its state and live for one event or one frame.
+class Overlay {
+ public:
+  virtual ~Overlay() = default;
+  virtual void draw(Renderer& renderer, const Theme& theme, const Defaults& defaults, mouse::Cursor cursor) const = 0;
+  virtual Status on_event(const Event& event, mouse::Cursor cursor, Shell& shell) = 0;
+  virtual mouse::Interaction mouse_interaction(mouse::Cursor cursor) const { return mouse::Interaction::None; }
+  // Whether the overlay shows something at `point`.
+  virtual bool hits(Point point) const = 0;
+  // What tests read: what it offers (a menu's options), in order.
+  virtual std::vector<OverlayEntry> entries() const { return {}; }
+};
+using Overlays = std::vector<std::unique_ptr<Overlay>>;
 
 class Widget {
  public:
@@ -155,6 +188,9 @@ class Widget {
   // Whether the widget shows something at `point` that covers what lies
   // beneath it in a stack.
   virtual bool hits(const Tree& tree, Layout layout, Point point, const Theme& theme) const;
+  // Adds the overlays the widget and its children have open, bottom first,
+  // placed inside `window`. The default asks the children.
+  virtual void overlays(Tree& tree, Layout layout, const Rectangle& window, Overlays& out);
 
   // What tests read of a widget: the text it shows, whether it takes input,
   // and the style record it draws with now (a `button::Style`,

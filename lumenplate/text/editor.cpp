@@ -359,6 +359,44 @@ std::pair<std::size_t, std::size_t> masked_offset_to_index(const Editor& handle,
   return {line, byte};
 }
 
+std::string bullet_text(std::string_view text, bool keep_lines) {
+  static constexpr std::string_view kBullet = "\u2022";
+  quillery::BreakIter graphemes(quillery::BreakKind::Grapheme);
+  std::string out;
+  auto bullets = [&](std::string_view piece) {
+    std::size_t n = grapheme_count(graphemes, piece);
+    out.reserve(out.size() + n * kBullet.size());
+    while (n-- > 0) out += kBullet;
+  };
+  if (!keep_lines) {
+    bullets(text);
+    return out;
+  }
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t lf = text.find('\n', start);
+    bullets(text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start));
+    if (lf == std::string_view::npos) break;
+    out += '\n';
+    start = lf + 1;
+  }
+  return out;
+}
+
+std::optional<toolkit::Rectangle> input_method_area(const Editor& editor, bool active, toolkit::Point origin) {
+  if (!active) return std::nullopt;
+  const auto shape = cursor_shape(editor);
+  if (!shape) return std::nullopt;
+  toolkit::Point at{0, 0};
+  if (const auto* caret = shape->caret()) {
+    at = *caret;
+  } else if (const auto* rectangles = shape->selection(); rectangles && !rectangles->empty()) {
+    at = rectangles->front().position();
+  }
+  return toolkit::Rectangle{origin.x + at.x, origin.y + at.y, 1.0f,
+                            editor.internal().editor.buffer().metrics().line_height};
+}
+
 void ensure_cursor_visible(Internal& in, quillery::FontSystem& fs) {
   quillery::Editor& editor = in.editor;
   const quillery::Cursor cursor = editor.cursor();

@@ -136,6 +136,17 @@ float font_size(const Editor& editor);
 std::pair<std::size_t, std::size_t> masked_offset_to_index(const Editor& editor, std::size_t line,
                                                            std::size_t offset);
 
+// For the masked mode: every grapheme cluster of `text` as "•". With
+// `keep_lines` (the widget wraps) line feeds stay and split the text;
+// without, line breaks become bullets too.
+std::string bullet_text(std::string_view text, bool keep_lines);
+
+// The area the input method is asked to place its window at: the caret (or
+// the selection's first rectangle, (0, 0) when it has none) moved by the
+// text origin, 1 wide and a line high. None when the method is inactive or
+// the editor has no cursor shape.
+std::optional<toolkit::Rectangle> input_method_area(const Editor& editor, bool active, toolkit::Point origin);
+
 // Lays out what the cursor needs and scrolls right by at most 2 units when
 // the cursor's x lies past the buffer's width.
 void ensure_cursor_visible(Internal& internal, quillery::FontSystem& font_system);

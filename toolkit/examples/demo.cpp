@@ -1,10 +1,10 @@
-// The toolkit's demo: the counter application of counter.h in a window.
+// The toolkit's demo: the counter and the form of demo.h in a window.
 #include <fstream>
 #include <iterator>
 #include <vector>
 
 #include "toolkit/application.h"
-#include "toolkit/examples/counter.h"
+#include "toolkit/examples/demo.h"
 
 namespace {
 
@@ -16,32 +16,31 @@ std::vector<std::uint8_t> read_font(const char* name) {
 }  // namespace
 
 int main() {
-  using namespace counter_demo;
   static const std::vector<std::uint8_t> regular = read_font("FiraSans-Regular.ttf");
   static const std::vector<std::uint8_t> bold = read_font("FiraSans-Bold.ttf");
 
-  tk::Settings settings;
+  demo::tk::Settings settings;
   settings.fonts = {regular, bold};
-  settings.default_font = tk::Font::with_name("Fira Sans");
+  settings.default_font = demo::tk::Font::with_name("Fira Sans");
   settings.default_text_size = 16;
 
-  tk::window::Settings window;
-  window.size = {760, 420};
-  window.min_size = tk::Size{600, 360};
-  window.position = tk::window::Position::Centered;
+  demo::tk::window::Settings window;
+  window.size = demo::window_size;
+  window.min_size = demo::tk::Size{600, 600};
+  window.position = demo::tk::window::Position::Centered;
 
   auto result =
-      tk::Application<State, Message>(
-          [] { return std::pair(State{}, tk::Task<Message>::none()); },
-          [](State& state, Message message) {
-            update(state, message);
-            return tk::Task<Message>::none();
+      demo::tk::Application<demo::State, demo::Message>(
+          [] { return std::pair(demo::State{}, demo::tk::Task<demo::Message>::none()); },
+          [](demo::State& state, demo::Message message) {
+            demo::update(state, message);
+            return demo::tk::Task<demo::Message>::none();
           },
-          [](const State& state) { return view(state); })
-          .title([](const State& state) { return fmt::format("Toolkit demo: {}", state.count); })
-          .theme([](const State&) { return tk::Theme::dark(); })
+          [](const demo::State& state) { return demo::view(state); })
+          .title([](const demo::State& state) { return demo::title(state); })
+          .theme([](const demo::State&) { return demo::tk::Theme::dark(); })
           .settings(std::move(settings))
           .window(window)
           .run();
-  return tk::exit_status(result);
+  return demo::tk::exit_status(result);
 }
