@@ -35,6 +35,16 @@ App open_app() {
   return app;
 }
 
+// The selected client's facts, read: its realmlist names a host.
+void set_realm(App& app, bool file_exists) {
+  core::ClientFacts facts;
+  facts.realmlist = core::RealmlistFacts{};
+  facts.realmlist->file = FOLDER / "Data/enUS/realmlist.wtf";
+  facts.realmlist->host = "logon.example.com";
+  facts.realmlist->file_exists = file_exists;
+  app.clients.client_facts[FOLDER] = std::expected<core::ClientFacts, std::string>(facts);
+}
+
 tk::Simulator<Message> simulate(const App& app) { return views_tests::simulate(view(app), WINDOW); }
 
 template <class T>
@@ -126,12 +136,7 @@ TEST_F(Header, EachConditionDisablesPlayAlone) {
 TEST_F(Header, RealmButtonDisabledWhenItsFileIsMissing) {
   for (bool exists : {true, false}) {
     App app = open_app();
-    core::ClientFacts facts;
-    facts.realmlist = core::RealmlistFacts{};
-    facts.realmlist->file = FOLDER / "Data/enUS/realmlist.wtf";
-    facts.realmlist->host = "logon.example.com";
-    facts.realmlist->file_exists = exists;
-    app.clients.client_facts[FOLDER] = std::expected<core::ClientFacts, std::string>(facts);
+    set_realm(app, exists);
     auto sim = simulate(app);
     EXPECT_TRUE(sim.find_text("Realm"));
     const auto messages = sim.click("logon.example.com");
@@ -207,7 +212,6 @@ TEST_F(Window, ManyToastsScrollInsideTheirColumn) {
   EXPECT_LE(toasts->bounds().height, 487);
   EXPECT_LE(toasts->bounds().width, 760);
   EXPECT_TRUE(sim.find_text("one"));
-  EXPECT_TRUE(holds<msg::DismissNotice>(sim.click("Dismiss").at(0)) || true);
 }
 
 TEST_F(Window, ModalOrderAndBackdrop) {
@@ -320,12 +324,7 @@ App screen(const char* name) {
     return app;
   }
   App app = open_app();
-  core::ClientFacts facts;
-  facts.realmlist = core::RealmlistFacts{};
-  facts.realmlist->file = FOLDER / "Data/enUS/realmlist.wtf";
-  facts.realmlist->host = "logon.example.com";
-  facts.realmlist->file_exists = true;
-  app.clients.client_facts[FOLDER] = std::expected<core::ClientFacts, std::string>(facts);
+  set_realm(app, true);
   app.self_update.newer = NewerRelease{"2.3.0", "https://example.invalid/tarnwick"};
   if (n == "settings") app.tab = Tab::Settings;
   if (n == "clients") {

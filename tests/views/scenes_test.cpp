@@ -49,8 +49,6 @@ TEST_F(Scenes, FiveToastsOldestFirstAndOneDismiss) {
   const auto messages = sim.click("Dismiss");
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_TRUE(holds<msg::DismissErrors>(messages[0]));
-  const auto badge = sim.style<tk::button::Style>(*sim.find_text("Dismiss"));
-  (void)badge;
 }
 
 App quitting_app(bool busy) {
