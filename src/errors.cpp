@@ -90,6 +90,11 @@ void push_error_toast(Toasts& toasts, std::string message) {
   toasts.push_back(std::move(message));
 }
 
+std::string picker_error_text(const platform::PickError& error) {
+  if (error.kind == platform::PickError::Kind::NoChooser) return message_text("setup-no-picker");
+  return error.text;
+}
+
 std::string format_size(std::uint64_t bytes) {
   constexpr std::uint64_t MiB = 1024ull * 1024;
   constexpr std::uint64_t GiB = MiB * 1024;

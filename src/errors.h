@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "platform/file_picker.h"
 #include "src/i18n.h"
 
 namespace tarnwick {
@@ -28,6 +29,9 @@ std::string error_chain_text(const core::Cause& error);
 using Toasts = std::vector<std::string>;
 inline constexpr std::size_t MAX_TOASTS = 5;
 void push_error_toast(Toasts& toasts, std::string message);
+
+// What a picker error tells the user: that no file chooser is installed, or what failed.
+std::string picker_error_text(const platform::PickError& error);
 
 // A byte count as "12 KB", "3.4 MB" or "1.0 GB".
 std::string format_size(std::uint64_t bytes);

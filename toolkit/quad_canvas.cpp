@@ -5,7 +5,7 @@
 namespace toolkit {
 
 AnyState QuadCanvas::initial_state() const {
-  const Instant now = Clock::now();
+  const Instant now = now_ ? now_() : Clock::now();
   return AnyState::of(State{now, now});
 }
 

@@ -20,6 +20,8 @@ class QuadCanvas final : public Widget {
   QuadCanvas(Length width, Length height, Draw draw) : width_(width), height_(height), draw_(std::move(draw)) {}
 
   QuadCanvas animate(bool a = true) && { return animate_ = a, std::move(*this); }
+  // The clock that stamps the state's first instant (tests give their own).
+  QuadCanvas clock(std::function<Instant()> now) && { return now_ = std::move(now), std::move(*this); }
 
   Sizing size() const override { return {width_, height_}; }
   Tag tag() const override { return typeid(State); }
@@ -37,6 +39,7 @@ class QuadCanvas final : public Widget {
   Length height_;
   Draw draw_;
   bool animate_ = false;
+  std::function<Instant()> now_;
 };
 
 namespace widget {

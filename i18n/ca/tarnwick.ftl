@@ -123,6 +123,7 @@ setup-pick-client = Selecciona la teva carpeta de WoW 3.3.5a (la que té Wow.exe
 setup-pick-torrent = Selecciona el fitxer .torrent del client
 setup-torrent-filter = Torrent
 setup-pick-into = Selecciona on baixar el client
+setup-no-picker = No hi ha cap selector de fitxers disponible: instal·la xdg-desktop-portal, zenity o kdialog.
 recovery-title = No es pot llegir el fitxer de configuració
 recovery-about = Conté les carpetes de client que vas afegir al llançador. No s'ha canviat res: el llançador s'ha aturat abans de fer-lo servir o desar-lo.
 recovery-show-folder = Mostra'l al gestor de fitxers

@@ -124,6 +124,7 @@ setup-pick-client = Select your WoW 3.3.5a folder (the one with Wow.exe)
 setup-pick-torrent = Select the client's .torrent file
 setup-torrent-filter = Torrent
 setup-pick-into = Select where to download the client
+setup-no-picker = No file chooser is available: install xdg-desktop-portal, zenity or kdialog.
 recovery-title = The settings file can't be read
 recovery-about = It lists the client folders you added to the launcher. Nothing was changed: the launcher stopped before using or saving it.
 recovery-show-folder = Show it in the file manager

@@ -123,6 +123,7 @@ setup-pick-client = Selecciona tu carpeta de WoW 3.3.5a (la que tiene Wow.exe)
 setup-pick-torrent = Selecciona el archivo .torrent del cliente
 setup-torrent-filter = Torrent
 setup-pick-into = Selecciona dónde descargar el cliente
+setup-no-picker = No hay ningún selector de archivos disponible: instala xdg-desktop-portal, zenity o kdialog.
 recovery-title = No se puede leer el archivo de configuración
 recovery-about = Contiene las carpetas de cliente que añadiste al lanzador. No se ha cambiado nada: el lanzador se detuvo antes de usarlo o guardarlo.
 recovery-show-folder = Mostrarlo en el gestor de archivos

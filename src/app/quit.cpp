@@ -13,8 +13,10 @@ namespace tarnwick {
 
 std::string percent_text(std::uint64_t done, std::uint64_t total) {
   if (total == 0) return "0%";
+  // Done can pass the total (the mods' total is measured before their files
+  // are read), so the share is capped at 100.
   const auto percent = static_cast<std::uint64_t>(static_cast<unsigned __int128>(done) * 100 / total);
-  return fmt::format("{}%", percent);
+  return fmt::format("{}%", std::min<std::uint64_t>(percent, 100));
 }
 
 std::vector<std::string> activity_description(const App& app) {

@@ -16,7 +16,7 @@ inline constexpr std::chrono::milliseconds SAVE_WAIT_LIMIT{5000};
 // The work under way, one line each in the current language.
 std::vector<std::string> activity_description(const App& app);
 
-// "37%": done × 100 ÷ total, rounded down; "0%" while the total is 0.
+// "37%": done × 100 ÷ total, rounded down and at most 100; "0%" while the total is 0.
 std::string percent_text(std::uint64_t done, std::uint64_t total);
 
 // Takes the download record out; when it was a new client's download that

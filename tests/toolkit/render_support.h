@@ -19,8 +19,8 @@ namespace toolkit_tests {
 namespace fs = std::filesystem;
 
 inline fs::path source_dir() { return fs::path(TARNWICK_SOURCE_DIR); }
-inline fs::path out_dir() {
-  fs::path p = fs::path(TARNWICK_BINARY_DIR) / "toolkit-renders";
+inline fs::path out_dir(const std::string& area = "toolkit") {
+  fs::path p = fs::path(TARNWICK_BINARY_DIR) / (area + "-renders");
   fs::create_directories(p);
   return p;
 }
@@ -60,13 +60,13 @@ inline toolkit::SimulatorSettings simulator_settings(float scale = 1) {
 }
 
 // Compares a render with the reference PNG `name` under tests/fixtures/
-// toolkit: every channel of every pixel within `tolerance`, except at most
+// <area>: every channel of every pixel within `tolerance`, except at most
 // `allowed` pixels (anti-aliasing may differ a little across machines).
 // With TARNWICK_UPDATE_REFERENCES=1 the reference is written instead.
 inline void expect_matches_reference(const toolkit::software::Canvas& canvas, const std::string& name,
-                                     int tolerance = 8, double allowed = 0.002) {
-  const fs::path reference = source_dir() / "tests/fixtures/toolkit" / (name + ".png");
-  const fs::path actual = out_dir() / (name + ".png");
+                                     int tolerance = 8, double allowed = 0.002, const std::string& area = "toolkit") {
+  const fs::path reference = source_dir() / "tests/fixtures" / area / (name + ".png");
+  const fs::path actual = out_dir(area) / (name + ".png");
   ASSERT_TRUE(toolkit::software::write_png(actual, canvas));
   if (const char* update = std::getenv("TARNWICK_UPDATE_REFERENCES"); update && std::string(update) == "1") {
     fs::create_directories(reference.parent_path());
