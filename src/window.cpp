@@ -7,7 +7,8 @@
 #include "src/app/update.h"
 #include "src/assets.h"
 #include "src/net/http.h"
-#include "src/views/least_root.h"
+#include "src/views/root.h"
+#include "src/views/theme.h"
 #include "toolkit/application.h"
 
 namespace tarnwick {
@@ -33,10 +34,10 @@ int run_window() {
     TLOG_WARN("tarnwick", "The window icon is unusable: {}", icon.error());
   }
 
-  auto result = toolkit::Application<App, Message>(boot, update, least_root_view)
+  auto result = toolkit::Application<App, Message>(boot, update, view)
                     .title(title)
                     .subscription(subscription)
-                    .theme(least_theme)
+                    .theme([](const App&) { return tarnwick_theme(); })
                     .settings(std::move(settings))
                     .window(std::move(window))
                     .run();

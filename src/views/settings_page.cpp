@@ -20,27 +20,14 @@ tk::TextWidget explanation(std::string text) { return tk::widget::text(std::move
 
 Message settings(SettingsMessage m) { return Message(msg::Settings{std::move(m)}); }
 
-// The loop's record of the access, in the form the GitHub layer describes.
-std::string describe_access(const GitHubAccess& access) {
-  using N = net::GitHubAccess;
-  const N same = std::visit(
-      []<class A>(const A& a) -> N {
-        if constexpr (std::is_same_v<A, github::Anonymous>) return N::Anonymous{};
-        else if constexpr (std::is_same_v<A, github::Asking>) return N::Asking{};
-        else if constexpr (std::is_same_v<A, github::Environment>) return N::Environment{a.variable, {}};
-        else if constexpr (std::is_same_v<A, github::Cli>) return N::Cli{};
-        else if constexpr (std::is_same_v<A, github::CliMissing>) return N::CliMissing{};
-        else return N::CliFailed{a.why};
-      },
-      access);
-  return net::describe_github_access(same);
-}
-
-tk::text::StyleFn access_colour(const GitHubAccess& access) {
-  if (std::holds_alternative<github::Environment>(access) || std::holds_alternative<github::Cli>(access)) {
+// The colour of the access line: green with a token, amber when the CLI
+// could not give one, muted otherwise.
+tk::text::StyleFn access_colour(const net::GitHubAccess& access) {
+  using A = net::GitHubAccess;
+  if (std::holds_alternative<A::Environment>(access.value) || std::holds_alternative<A::Cli>(access.value)) {
     return [](const tk::Theme& theme) { return tk::text::Style{theme.palette().success}; };
   }
-  if (std::holds_alternative<github::CliMissing>(access) || std::holds_alternative<github::CliFailed>(access)) {
+  if (std::holds_alternative<A::CliMissing>(access.value) || std::holds_alternative<A::CliFailed>(access.value)) {
     return style::warning_text;
   }
   return style::muted_text;
@@ -82,7 +69,7 @@ tk::Element<Message> view_settings_page(const App& app) {
                                                  {{"first", std::string("GH_TOKEN")}, {"second", std::string("GITHUB_TOKEN")}})))
                 .spacing(6))
       .push(row(text(message_text("settings-downloads-status")).size(13),
-                text(describe_access(app.github)).size(13).width(tk::Length::fill()).style(access_colour(app.github)))
+                text(net::describe_github_access(app.github.access)).size(13).width(tk::Length::fill()).style(access_colour(app.github.access)))
                 .spacing(4))
       .push(column(heading("settings-discord"), explanation(message_text("settings-on-discord"))).spacing(4))
       .push(setting_box("settings-show-on-discord", config.discord,

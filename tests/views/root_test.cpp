@@ -325,7 +325,7 @@ App screen(const char* name) {
   }
   App app = open_app();
   set_realm(app, true);
-  app.self_update.newer = NewerRelease{"2.3.0", "https://example.invalid/tarnwick"};
+  app.self_update.newer = NewerRelease{"2.3.0", Binary{"https://example.invalid/tarnwick", "", 0}};
   if (n == "settings") app.tab = Tab::Settings;
   if (n == "clients") {
     app.tab = Tab::Clients;

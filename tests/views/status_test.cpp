@@ -121,7 +121,7 @@ UpdateView look(const App& app, bool replaceable) {
 }
 
 TEST_F(UpdateBlock, ShowsWhatTheReleaseAndProgramFileAllow) {
-  const NewerRelease with_exe{"2.3.0", "https://example.invalid/tarnwick"};
+  const NewerRelease with_exe{"2.3.0", Binary{"https://example.invalid/tarnwick", "", 0}};
   const NewerRelease without_exe{"2.3.0", std::nullopt};
   struct Case {
     const char* name;
@@ -152,7 +152,7 @@ TEST_F(UpdateBlock, ShowsWhatTheReleaseAndProgramFileAllow) {
 
 TEST_F(UpdateBlock, RestartDisabledWithTheBlockAsTooltip) {
   App app;
-  app.self_update.newer = NewerRelease{"2.3.0", "https://example.invalid/tarnwick"};
+  app.self_update.newer = NewerRelease{"2.3.0", Binary{"https://example.invalid/tarnwick", "", 0}};
   app.self_update.download = update_download::Ready{"/tmp/new"};
   app.games[FOLDER] = GameRun{true, true};
   auto block = view_update_block(app, [] { return true; });
