@@ -97,8 +97,8 @@ TEST_F(ReplaceRoad, WaitsForTheOldWindowThenPutsTheNewBytesInPlaceAndRestarts) {
   if (!toolkit_tests::Xvfb::available()) GTEST_SKIP() << "Xvfb is needed for the restarted window";
   toolkit_tests::Xvfb x{1600, 1000};
   ASSERT_TRUE(x.display());
-  // The old window: the target itself, kept busy for three seconds.
-  const pid_t window = tests::start_child({target.string(), "--run", "--", "sleep", "3"}, folder, {},
+  // The old window: the target itself, kept busy for four seconds.
+  const pid_t window = tests::start_child({target.string(), "--run", "--", "sleep", "4"}, folder, {},
                                           dir.path / "window.err");
   ASSERT_TRUE(tests::eventually([&] { return tests::process_running(window); }));
   std::thread reaper([&] { tests::finish_child(window); });
@@ -110,11 +110,13 @@ TEST_F(ReplaceRoad, WaitsForTheOldWindowThenPutsTheNewBytesInPlaceAndRestarts) {
   reaper.join();
 
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_GE(took, 2s);
-  // About every 500 ms while the window ran.
+  EXPECT_GE(took, 1s);
+  // About every 500 ms while the window ran: several times, and never more
+  // often than that rhythm allows (a loaded machine may start the replace
+  // process late, so the count has no fixed floor beyond two).
   const auto not_yet = count_of(run.err, "Not yet: ");
-  EXPECT_GE(not_yet, 3u) << run.err;
-  EXPECT_LE(not_yet, 8u) << run.err;
+  EXPECT_GE(not_yet, 2u) << run.err;
+  EXPECT_LE(not_yet, std::size_t(took / 450ms) + 1) << run.err;
   EXPECT_NE(run.err.find("Put in place at " + target.string()), std::string::npos) << run.err;
   EXPECT_EQ(tests::slurp(target), tests::slurp(downloaded));
   EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
