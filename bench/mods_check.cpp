@@ -109,11 +109,7 @@ void BM_Sha256sum(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  initialize_interleaved(argc, argv);
   char pattern[] = "/tmp/tarnwick-bench-check-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const fs::path dir = pattern;

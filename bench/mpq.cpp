@@ -125,11 +125,7 @@ void BM_StormLib(benchmark::State& state, const fs::path* path) {
 
 int main(int argc, char** argv) {
   // Ours and StormLib's runs alternate in a random order.
-  std::vector<char*> args(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  initialize_interleaved(argc, argv);
   char pattern[] = "/tmp/tarnwick-bench-mpq-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const fs::path dir = pattern;

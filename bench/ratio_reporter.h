@@ -9,6 +9,17 @@
 #include <string>
 #include <vector>
 
+// Starts Google Benchmark with the runs of the two sides interleaved in a
+// random order, so that a busy machine disturbs both alike.
+inline void initialize_interleaved(int argc, char** argv) {
+  static std::vector<char*> args;
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.assign(argv, argv + argc);
+  args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> seconds;
