@@ -19,6 +19,7 @@
 #include <libtorrent/bencode.hpp>
 #include <libtorrent/create_torrent.hpp>
 
+#include "bench/noise_file.h"
 #include "bench/ratio_reporter.h"
 #include "core/torrent/check.h"
 #include "core/torrent/listing.h"
@@ -35,19 +36,6 @@ struct Fixture {
   std::vector<std::pair<fs::path, std::uint64_t>> files;
   std::uint64_t total = 0;
 };
-
-void write_noise(const fs::path& file, std::uint64_t size, std::uint32_t seed) {
-  fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  std::mt19937_64 random(seed);
-  std::vector<std::uint64_t> block(1 << 17);  // 1 MiB
-  while (size > 0) {
-    for (auto& w : block) w = random();
-    const std::uint64_t n = std::min<std::uint64_t>(size, block.size() * 8);
-    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
-    size -= n;
-  }
-}
 
 Fixture& fixture() {
   static Fixture f = [] {

@@ -25,6 +25,7 @@
 #include <libtorrent/torrent_info.hpp>
 #include <libtorrent/torrent_status.hpp>
 
+#include "bench/noise_file.h"
 #include "bench/ratio_reporter.h"
 #include "core/torrent/listing.h"
 #include "src/download/progress.h"
@@ -42,19 +43,6 @@ std::uint64_t bench_bytes() {
   const char* text = std::getenv("TARNWICK_BENCH_BYTES");
   if (text != nullptr && *text != '\0') return std::strtoull(text, nullptr, 10);
   return std::uint64_t{2} << 30;
-}
-
-void write_noise(const fs::path& file, std::uint64_t size, std::uint32_t seed) {
-  fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  std::mt19937_64 random(seed);
-  std::vector<std::uint64_t> block(1 << 17);  // 1 MiB
-  while (size > 0) {
-    for (auto& w : block) w = random();
-    const std::uint64_t n = std::min<std::uint64_t>(size, block.size() * 8);
-    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
-    size -= n;
-  }
 }
 
 // Answers every announce with the seeder alone, as a compact peer list.
