@@ -64,9 +64,7 @@ void BM_Ours(benchmark::State& state) {
 
 void BM_Curl(benchmark::State& state) {
   const auto command = fmt::format("curl -s -o /dev/null {}", server().url());
-  for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
-  }
+  time_command(state, command, "curl failed");
 }
 
 BENCHMARK(BM_Curl)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -98,12 +98,7 @@ void BM_StatEveryFile(benchmark::State& state) {
 
 void BM_Sha256sum(benchmark::State& state) {
   const std::string command = "cd '" + g_client.string() + "' && find Data -type f -print0 | xargs -0 sha256sum > /dev/null";
-  for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) {
-      state.SkipWithError("sha256sum failed");
-      return;
-    }
-  }
+  time_command(state, command, "sha256sum failed");
 }
 
 }  // namespace

@@ -82,12 +82,7 @@ void BM_InspectRelease(benchmark::State& state) {
 
 void BM_Sha256sum(benchmark::State& state) {
   const std::string command = "sha256sum '" + (g_dir / "patch-B.MPQ").string() + "' > /dev/null";
-  for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) {
-      state.SkipWithError("sha256sum failed");
-      return;
-    }
-  }
+  time_command(state, command, "sha256sum failed");
 }
 
 }  // namespace

@@ -89,9 +89,7 @@ void BM_CurlSha256sum(benchmark::State& state) {
   const auto file = server().dir / "curl";
   const auto command = fmt::format("curl -s --cacert {} -o {} {} && sha256sum {} > /dev/null",
                                    (server().dir / "cert.pem").string(), file.string(), server().url(), file.string());
-  for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) state.SkipWithError("curl or sha256sum failed");
-  }
+  time_command(state, command, "curl or sha256sum failed");
 }
 
 BENCHMARK(BM_CurlSha256sum)->Unit(benchmark::kMillisecond)->Iterations(5);
