@@ -26,7 +26,7 @@ toolkit::Element<Message> view_quit_dialog(const std::vector<std::string>& activ
                button(text(message_text("window-keep-open"))).style(style::text_button).on_press(Message(msg::KeepOpen{})),
                std::move(quit))
                .spacing(8));
-  return container(std::move(body)).padding(24).max_width(560).style(style::panel);
+  return container(std::move(body)).padding(24).width(560).style(style::panel);
 }
 
 std::optional<DialogLayer> view_dialog_layer(const App& app) {
