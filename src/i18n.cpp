@@ -157,6 +157,17 @@ std::string message_text_with(std::string_view id, const MessageArgs& args) {
   return language_loader().get(id, &fluent_args);
 }
 
+std::string join_names_with(std::span<const std::string> names, std::string_view and_id) {
+  if (names.empty()) return {};
+  if (names.size() == 1) return names.front();
+  std::string first;
+  for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+    if (i > 0) first += ", ";
+    first += names[i];
+  }
+  return message_text_with(and_id, {{"first", first}, {"last", names.back()}});
+}
+
 // ---------------------------------------------------------------------------
 // Choosing the languages
 

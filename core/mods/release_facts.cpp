@@ -72,6 +72,14 @@ bool is_archive_path(std::string_view path) {
   return path.size() > 4 && lower_ascii(path.substr(path.size() - 4)) == ".mpq";
 }
 
+bool release_has_archives(const Release& release) {
+  const auto any_archive = [](const std::vector<FilePair>& files) {
+    return std::ranges::any_of(files, [](const FilePair& file) { return is_archive_path(file.path); });
+  };
+  return any_archive(release.files) ||
+         std::ranges::any_of(release.languages, [&](const auto& language) { return any_archive(language.second); });
+}
+
 Result<ReleaseFacts> inspect_release_archives(const fs::path& client, const Mod& mod, const Release& release,
                                               const DownloadedFiles& downloads, std::optional<Locale> instead,
                                               const std::optional<fs::path>& work_folder, const fs::path& cache_root) {

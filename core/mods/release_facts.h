@@ -26,6 +26,10 @@ using ReleaseFacts = std::map<std::string, mpq::Facts>;
 // it in any letter case.
 bool is_archive_path(std::string_view path);
 
+// Whether one of the release's files, or of its per-language files, is an
+// MPQ archive.
+bool release_has_archives(const Release& release);
+
 // Resolves the release for the client, unpacks the downloads that carry its
 // archives into a temporary folder (in `work_folder` when given, else in the
 // system's), checks each archive's digest and gives its facts. Errors:

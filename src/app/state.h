@@ -12,6 +12,7 @@
 
 #include "core/addons/scan.h"
 #include "core/clients/identity.h"
+#include "src/addons/folder_lock.h"
 #include "src/addons/message.h"
 #include "src/app/least_forms.h"
 #include "src/app/message.h"
@@ -67,6 +68,8 @@ struct App {
   ClientState client;
   ClientsState clients;
   AddonsState addons;
+  // The AddOns folders that running addon jobs are changing.
+  AddonFolderLock addon_folders;
   RecognitionState recognition;
   std::optional<ImportState> import;
   Catalog catalog;

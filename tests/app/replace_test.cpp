@@ -58,7 +58,8 @@ struct ReplaceRoad : ::testing::Test {
     fs::permissions(downloaded, fs::perms::owner_all);
   }
 
-  tests::ChildRun replace(const fs::path& to, std::vector<std::string> env) {
+  // Starts the replace process; `replace` waits for it too.
+  pid_t start_replace(const fs::path& to, std::vector<std::string> env) {
     // The restarted launcher inherits all of this: its folders, indexes and
     // release check stay local.
     fs::create_directories(dir.path / "config");
@@ -77,7 +78,11 @@ struct ReplaceRoad : ::testing::Test {
       env.push_back("DISPLAY=");
     }
     env.push_back("TARNWICK_LOG=warn,tarnwick=info,tarnwick::update=debug");
-    const pid_t pid = tests::start_child({downloaded.string(), "--replace", to.string()}, dir.path, env, err);
+    return tests::start_child({downloaded.string(), "--replace", to.string()}, dir.path, env, err);
+  }
+
+  tests::ChildRun replace(const fs::path& to, std::vector<std::string> env) {
+    const pid_t pid = start_replace(to, std::move(env));
     return {tests::finish_child(pid), tests::slurp(err)};
   }
 
@@ -97,23 +102,27 @@ TEST_F(ReplaceRoad, WaitsForTheOldWindowThenPutsTheNewBytesInPlaceAndRestarts) {
   if (!toolkit_tests::Xvfb::available()) GTEST_SKIP() << "Xvfb is needed for the restarted window";
   toolkit_tests::Xvfb x{1600, 1000};
   ASSERT_TRUE(x.display());
-  // The old window: the target itself, kept busy for four seconds.
-  const pid_t window = tests::start_child({target.string(), "--run", "--", "sleep", "4"}, folder, {},
+  // The old window: the target itself, kept busy until the replace process
+  // has been seen waiting for it twice (a loaded machine may start that
+  // process late, so no fixed sleep is long enough).
+  const pid_t window = tests::start_child({target.string(), "--run", "--", "sleep", "120"}, folder, {},
                                           dir.path / "window.err");
   ASSERT_TRUE(tests::eventually([&] { return tests::process_running(window); }));
-  std::thread reaper([&] { tests::finish_child(window); });
 
   const auto started = std::chrono::steady_clock::now();
-  const auto run = replace(target, {std::string(REPLACED_PID_VARIABLE) + "=" + std::to_string(window),
-                                    "DISPLAY=" + *x.display()});
+  const pid_t replacing = start_replace(target, {std::string(REPLACED_PID_VARIABLE) + "=" + std::to_string(window),
+                                                 "DISPLAY=" + *x.display()});
+  const bool waited =
+      tests::eventually([&] { return count_of(tests::slurp(err), "Not yet: ") >= 2; }, 60s);
+  ::kill(window, SIGKILL);
+  tests::finish_child(window);
+  const tests::ChildRun run{tests::finish_child(replacing), tests::slurp(err)};
   const auto took = std::chrono::steady_clock::now() - started;
-  reaper.join();
 
+  EXPECT_TRUE(waited) << run.err;
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_GE(took, 1s);
-  // About every 500 ms while the window ran: several times, and never more
-  // often than that rhythm allows (a loaded machine may start the replace
-  // process late, so the count has no fixed floor beyond two).
+  // About every 500 ms while the window ran: never more often than that
+  // rhythm allows.
   const auto not_yet = count_of(run.err, "Not yet: ");
   EXPECT_GE(not_yet, 2u) << run.err;
   EXPECT_LE(not_yet, std::size_t(took / 450ms) + 1) << run.err;
