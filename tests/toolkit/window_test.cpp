@@ -62,7 +62,7 @@ struct Tick {};
 using Msg = std::variant<Size, Position, Focus, Key, ScriptDone, CloseRequested, StillOpen, Tick>;
 
 struct State {
-  int ticks = 0;
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 
 std::string run_command(const std::string& command) {
@@ -130,7 +130,9 @@ tk::Task<Msg> update(State& state, Msg message) {
           return tk::window::close();
         } else if constexpr (std::is_same_v<M, Tick>) {
           caps_lock.store((SDL_GetModState() & KMOD_CAPS) != 0);
-          if (++state.ticks > 1200) {  // a minute: something hangs
+          // The user's script waits up to 30 s twice for Caps Lock: past
+          // two and a half minutes something hangs.
+          if (std::chrono::steady_clock::now() - state.started > 150s) {
             seen.timed_out = true;
             return tk::window::close();
           }
