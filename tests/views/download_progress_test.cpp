@@ -2,6 +2,7 @@
 // pieces had, and which rows show in each state.
 #include <gtest/gtest.h>
 
+#include "src/download/lists_view.h"
 #include "src/download/progress_view.h"
 #include "tests/views/support.h"
 
@@ -75,4 +76,30 @@ TEST_F(DownloadProgressBlock, RowsByState) {
   const auto sent = simulate(download_stop_button("Stop"), {200, 60}).click("Stop");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<download_msg::Stop>(sent[0]));
+}
+
+TEST_F(DownloadProgressBlock, ReportAndUnexpectedLists) {
+  const auto lines = [](std::size_t n) {
+    std::vector<std::string> out;
+    for (std::size_t i = 1; i <= n; ++i) out.push_back("line " + std::to_string(i));
+    return out;
+  };
+  const auto shows = [](DownloadElement element, const std::string& text) {
+    return simulate(std::move(element), {600, 400}).find_text(text).has_value();
+  };
+  EXPECT_TRUE(shows(download_report_lines(lines(8)), "line 8"));
+  EXPECT_FALSE(shows(download_report_lines(lines(8)), "and 1 more"));
+  EXPECT_TRUE(shows(download_report_lines(lines(9)), "and 1 more"));
+  EXPECT_FALSE(shows(download_report_lines(lines(9)), "line 9"));
+  EXPECT_FALSE(download_report_view(std::nullopt));
+  EXPECT_TRUE(shows(*download_report_view(std::vector<std::string>{}),
+                    "Nothing is wrong with its patches, and every mod is as released."));
+
+  EXPECT_FALSE(download_unexpected_sentence({}));
+  EXPECT_EQ(download_unexpected_sentence(lines(2)), "Not from the torrent, and left as they are: line 1, line 2.");
+  EXPECT_EQ(download_unexpected_sentence(lines(9)),
+            "Not from the torrent, and left as they are: line 1, line 2, line 3, line 4, line 5, line 6, line 7, "
+            "line 8, … and 1 more.");
+  EXPECT_EQ(sorted_locales({core::Locale::zhTW, core::Locale::enUS, core::Locale::deDE}),
+            (std::vector<core::Locale>{core::Locale::deDE, core::Locale::enUS, core::Locale::zhTW}));
 }

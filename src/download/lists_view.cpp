@@ -1,0 +1,57 @@
+#include "src/download/lists_view.h"
+
+#include "src/i18n.h"
+#include "src/views/helpers.h"
+#include "src/views/styles.h"
+
+namespace tarnwick {
+
+using namespace toolkit::widget;
+
+namespace {
+constexpr std::size_t SHOWN = 8;
+}  // namespace
+
+std::vector<core::Locale> sorted_locales(const std::set<core::Locale>& locales) { return {locales.begin(), locales.end()}; }
+
+DownloadElement download_report_lines(std::span<const std::string> lines) {
+  auto list = toolkit::Column<DownloadMessage>().spacing(2);
+  for (std::size_t i = 0; i < lines.size() && i < SHOWN; ++i) list.add(text(lines[i]).size(13));
+  if (lines.size() > SHOWN) {
+    list.add(text(message_text_with("download-and-more", {{"count", static_cast<double>(lines.size() - SHOWN)}}))
+                 .size(13)
+                 .style(style::muted_text));
+  }
+  return list;
+}
+
+std::optional<DownloadElement> download_report_view(const std::optional<std::vector<std::string>>& report) {
+  if (!report) return std::nullopt;
+  if (report->empty()) return DownloadElement(text(message_text("download-patches-and-mods-fine")).size(13));
+  return download_report_lines(*report);
+}
+
+std::optional<std::string> download_unexpected_sentence(std::span<const std::string> names) {
+  if (names.empty()) return std::nullopt;
+  std::string list;
+  for (std::size_t i = 0; i < names.size() && i < SHOWN; ++i) {
+    if (i > 0) list += ", ";
+    list += names[i];
+  }
+  if (names.size() > SHOWN) {
+    list += ", " + message_text_with("download-and-more-ellipsis", {{"count", static_cast<double>(names.size() - SHOWN)}});
+  }
+  return message_text_with("download-unexpected", {{"list", list}});
+}
+
+std::optional<DownloadElement> download_unexpected_text(std::span<const std::string> names) {
+  auto sentence = download_unexpected_sentence(names);
+  if (!sentence) return std::nullopt;
+  return DownloadElement(text(std::move(*sentence)).size(13).style(style::muted_text));
+}
+
+DownloadElement download_tooltip_button(DownloadElement button, std::string tip) {
+  return view_with_tooltip(std::move(button), std::move(tip));
+}
+
+}  // namespace tarnwick

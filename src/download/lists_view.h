@@ -1,0 +1,30 @@
+#pragma once
+// The download dialog's lists: the check report of patches and mods, the
+// files that are not from the torrent, a button with a tooltip, and the
+// chosen languages in order.
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/locale.h"
+#include "src/download/progress_view.h"
+
+namespace tarnwick {
+
+// Ascending locale order, deDE first.
+std::vector<core::Locale> sorted_locales(const std::set<core::Locale>& locales);
+
+// At most eight lines, then "and N more".
+DownloadElement download_report_lines(std::span<const std::string> lines);
+// None without a report; the all-fine sentence for an empty one.
+std::optional<DownloadElement> download_report_view(const std::optional<std::vector<std::string>>& report);
+
+// The sentence naming at most eight unexpected files; none without any.
+std::optional<std::string> download_unexpected_sentence(std::span<const std::string> names);
+std::optional<DownloadElement> download_unexpected_text(std::span<const std::string> names);
+
+DownloadElement download_tooltip_button(DownloadElement button, std::string tip);
+
+}  // namespace tarnwick
