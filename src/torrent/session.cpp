@@ -53,12 +53,6 @@ lt::settings_pack session_settings(const SessionOptions& options) {
   // next selection of the same torrent reuses it instead of waiting about a
   // minute to reconnect.
   pack.set_bool(lt::settings_pack::close_redundant_connections, false);
-  // Connect to peers over TCP. The library otherwise tries uTP first, and
-  // its uTP yields to any queueing delay and pays for every small packet: a
-  // seeder on a fast link (or on this machine) gave about 25 MB/s over uTP,
-  // a tenth of what TCP carries. Peers that connect to us over uTP are still
-  // accepted.
-  pack.set_bool(lt::settings_pack::enable_outgoing_utp, false);
   if (!options.share) {
     // Nobody is ever unchoked and no piece is offered as allowed-fast: the
     // session downloads but sends no piece data. (An upload rate limit of 0
@@ -73,6 +67,13 @@ lt::settings_pack session_settings(const SessionOptions& options) {
     pack.set_bool(lt::settings_pack::enable_upnp, false);
     pack.set_bool(lt::settings_pack::enable_natpmp, false);
     pack.set_bool(lt::settings_pack::allow_multiple_connections_per_ip, true);
+    // Connect to loopback peers over TCP. The library otherwise tries uTP
+    // first, and its uTP yields to any queueing delay and pays for every
+    // small packet: a seeder on this machine gave about 25 MB/s over uTP, a
+    // tenth of what TCP carries. Out on the network uTP stays the library's
+    // choice (it gives way to the player's other traffic and reaches peers
+    // that only speak it); peers connecting over uTP are accepted either way.
+    pack.set_bool(lt::settings_pack::enable_outgoing_utp, false);
   }
   return pack;
 }
