@@ -67,6 +67,13 @@ lt::settings_pack session_settings(const SessionOptions& options) {
     pack.set_bool(lt::settings_pack::enable_upnp, false);
     pack.set_bool(lt::settings_pack::enable_natpmp, false);
     pack.set_bool(lt::settings_pack::allow_multiple_connections_per_ip, true);
+    // Connect to loopback peers over TCP. The library otherwise tries uTP
+    // first, and its uTP yields to any queueing delay and pays for every
+    // small packet: a seeder on this machine gave about 25 MB/s over uTP, a
+    // tenth of what TCP carries. Out on the network uTP stays the library's
+    // choice (it gives way to the player's other traffic and reaches peers
+    // that only speak it); peers connecting over uTP are accepted either way.
+    pack.set_bool(lt::settings_pack::enable_outgoing_utp, false);
   }
   return pack;
 }

@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <libtorrent/peer_info.hpp>
+
 #include "core/torrent/listing.h"
 #include "src/i18n.h"
 #include "src/torrent/engine.h"
@@ -141,6 +143,22 @@ std::set<std::string> files_below(const std::filesystem::path& folder) {
   return out;
 }
 
+// The torrent's peer connections as the downloading session holds them: the
+// two ends of each, the payload received over it and whether it runs over uTP.
+struct PeerConnection {
+  lt::tcp::endpoint remote;
+  lt::tcp::endpoint local;
+  std::int64_t received = 0;
+  bool utp = false;
+};
+std::vector<PeerConnection> connections_of(const tarnwick::AddedTorrent& added) {
+  std::vector<lt::peer_info> peers;
+  added.handle->handle.get_peer_info(peers);
+  std::vector<PeerConnection> out;
+  for (const auto& p : peers) out.push_back({p.ip, p.local_endpoint, p.total_download, bool(p.flags & lt::peer_info::utp_socket)});
+  return out;
+}
+
 std::size_t index_of(const tarnwick::core::TorrentListing& listing, std::string_view path) {
   for (std::size_t i = 0; i < listing.files.size(); ++i) {
     if (listing.files[i].path == path) return i;
@@ -166,6 +184,9 @@ TEST_F(EngineTest, DownloadsWowExeThenEverythingThenRemovesKeepingTheFiles) {
   EXPECT_TRUE(on_disk.contains("Wow.exe"));
   for (const auto& f : on_disk) EXPECT_TRUE(f == "Wow.exe" || f.ends_with(".parts")) << f;
   EXPECT_EQ(tarnwick::snapshot_download_progress(*progress).total, listing.files[exe].length);
+  const auto first = connections_of(added);
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_FALSE(first[0].utp);  // our connections go out over TCP
 
   std::vector<std::size_t> all(listing.files.size());
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
@@ -181,6 +202,13 @@ TEST_F(EngineTest, DownloadsWowExeThenEverythingThenRemovesKeepingTheFiles) {
   for (const auto& f : seeder.files) {
     EXPECT_TRUE(on_disk.contains(f)) << f;
   }
+  // The rest came over the connection that brought Wow.exe: kept open once
+  // that selection was complete, not dropped and made again.
+  const auto last = connections_of(added);
+  ASSERT_EQ(last.size(), 1u);
+  EXPECT_EQ(last[0].remote, first[0].remote);
+  EXPECT_EQ(last[0].local, first[0].local);
+  EXPECT_GE(last[0].received, static_cast<std::int64_t>(tarnwick::core::listing_total_length(listing)));
 
   ASSERT_TRUE(tarnwick::remove_torrent_bounded(engine, added));
   auto again = tarnwick::remove_torrent_bounded(engine, added);
