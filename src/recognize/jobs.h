@@ -1,0 +1,21 @@
+#pragma once
+// The marker job of the recognition: writes the catalog marker into each
+// proposed folder that still has none, leaving the folders' files alone.
+#include <vector>
+
+#include "core/clients/identity.h"
+#include "core/error.h"
+#include "src/recognize/message.h"
+
+namespace tarnwick {
+
+// For each proposal and each of its folders in order: a folder name that
+// isn't one plain name fails the job (InvalidName); a folder that is gone or
+// not a folder is skipped; a folder with a readable marker is left alone;
+// any other gets the proposal's marker. A write failure ends the job, and the
+// markers written before it stay. Gives the proposals that got at least one
+// marker.
+core::Result<std::vector<RecognizedAddon>> write_recognized_markers(const core::ClientIdentity& client,
+                                                                    const std::vector<RecognizedAddon>& proposals);
+
+}  // namespace tarnwick
