@@ -69,7 +69,11 @@ tk::Element<Message> view_recognition_dialog(const RecognitionState& recognition
   for (const auto& addon : recognition.proposals) list.add(proposal_row(addon, sources));
   auto body = column(view_title(message_text("recognize-title"), 20),
                      text(message_text("recognize-about")).style(style::muted_text),
-                     container(scrollable(std::move(list)).max_height(360).width(tk::Length::fill()).style(style::scrollable))
+                     container(scrollable(std::move(list))
+                                   .width(tk::Length::fill())
+                                   .height(tk::Length::shrink())
+                                   .max_height(360)
+                                   .style(style::scrollable))
                          .padding(10)
                          .width(tk::Length::fill())
                          .style(style::well),
