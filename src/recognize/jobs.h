@@ -9,12 +9,13 @@
 
 namespace tarnwick {
 
-// For each proposal and each of its folders in order: a folder name that
-// isn't one plain name fails the job (InvalidName); a folder that is gone or
-// not a folder is skipped; a folder with a readable marker is left alone;
-// any other gets the proposal's marker. A write failure ends the job, and the
-// markers written before it stay. Gives the proposals that got at least one
-// marker.
+// Goes through the proposals' folders in order: a folder name that isn't one
+// plain name ends the job (InvalidName) after the folders before it; a folder
+// that is gone or not a folder is skipped; a folder with a readable marker is
+// left alone; any other gets the proposal's marker. Folders are fingerprinted
+// and written by a few workers, each taking the next folder in order; a write
+// failure stops them, keeps the markers written so far and is the job's
+// error. Gives the proposals that got at least one marker.
 core::Result<std::vector<RecognizedAddon>> write_recognized_markers(const core::ClientIdentity& client,
                                                                     const std::vector<RecognizedAddon>& proposals);
 

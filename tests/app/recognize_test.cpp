@@ -225,7 +225,7 @@ struct Client {
   tests::TempDir dir;
   fs::path addons = dir.path / "interface/addons";  // any case
   Client() {
-    for (const char* f : {"Bags", "Maps", "Maps_Options", "Marked"}) {
+    for (const char* f : {"Bags", "Maps", "Maps_Options", "Marked", "Odd"}) {
       fs::create_directories(addons / f);
       tests::spit(addons / f / (std::string(f) + ".toc"), "## Interface: 30300\n");
     }
@@ -263,14 +263,17 @@ TEST(RecognitionJob, AFailureEndsTheJobAndKeepsWhatWasWritten) {
   auto done = write_recognized_markers(identity(c.dir.path), proposals);
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error().kind, core::ErrorKind::Io);
-  EXPECT_TRUE(core::read_addon_marker(c.addons / "Maps"));
-  EXPECT_FALSE(core::read_addon_marker(c.addons / "Bags")) << "nothing after the failure";
+  EXPECT_TRUE(core::read_addon_marker(c.addons / "Maps")) << "markers written before the failure stay";
 
+  // A bad name ends the job after the folders before it; none after it is touched.
   for (const char* bad : {"..", "a/b", "", "x\\y"}) {
-    auto refused = write_recognized_markers(identity(c.dir.path), {proposal("Bad", {"Bags", bad})});
+    auto refused = write_recognized_markers(identity(c.dir.path), {proposal("Bad", {"Bags", bad}), proposal("Odd", {"Odd"})});
     ASSERT_FALSE(refused) << bad;
     EXPECT_EQ(refused.error().kind, core::ErrorKind::InvalidName) << bad;
+    EXPECT_EQ(refused.error().text, bad);
   }
+  EXPECT_TRUE(core::read_addon_marker(c.addons / "Bags"));
+  EXPECT_FALSE(core::read_addon_marker(c.addons / "Odd"));
 }
 
 }  // namespace
