@@ -358,6 +358,7 @@ recognize-about = Aquestes carpetes d'Interface/AddOns són exactament el que in
 recognize-close = Tanca
 recognize-recognizing = S'està reconeixent…
 recognize-recognize = Reconeix
+addons-folders-busy = { $name } no pot començar ara: una altra instal·lació o acció està canviant { $folders }. Torna-ho a provar quan acabi.
 
 ## Clients: the page, the mods, the patches
 

@@ -356,6 +356,7 @@ recognize-about = These folders in Interface/AddOns are exactly what one of the 
 recognize-close = Close
 recognize-recognizing = Recognizing…
 recognize-recognize = Recognize
+addons-folders-busy = { $name } can't start now: another install or action is changing { $folders }. Try again when it ends.
 
 ## Clients: the page, the mods, the patches
 

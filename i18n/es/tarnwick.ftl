@@ -358,6 +358,7 @@ recognize-about = Estas carpetas de Interface/AddOns son exactamente lo que inst
 recognize-close = Cerrar
 recognize-recognizing = Reconociendo…
 recognize-recognize = Reconocer
+addons-folders-busy = { $name } no puede empezar ahora: otra instalación u otra acción está cambiando { $folders }. Vuelve a intentarlo cuando termine.
 
 ## Clients: the page, the mods, the patches
 

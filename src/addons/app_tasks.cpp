@@ -55,6 +55,4 @@ AppTask choose_github_token(App& app) {
   return net::gh_auth_token_task<Message>([](net::GitHubAccess access) -> Message { return msg::GitHub{std::move(access)}; });
 }
 
-void recognize_addons(App&) {}
-
 }  // namespace tarnwick

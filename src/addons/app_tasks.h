@@ -23,7 +23,4 @@ AppTask refresh_catalogs(App& app);
 // else anonymous.
 AppTask choose_github_token(App& app);
 
-// Computes the recognition proposals again from the open client's scan and the catalog.
-void recognize_addons(App& app);
-
 }  // namespace tarnwick

@@ -4,11 +4,6 @@ namespace tarnwick {
 
 void clear_addon_lookups(AddonsState& addons) { ++addons.lookups_cleared; }
 
-void clear_recognition_proposals(RecognitionState& recognition) {
-  recognition.proposals.clear();
-  recognition.shown = false;
-}
-
 AddonsResult addons_update(AddonsState&, AddonsMessage message, const Catalog&, const WebClientSlot&,
                            const std::optional<std::filesystem::path>&, const core::AddonScan*, bool,
                            Toasts& toasts) {
@@ -21,19 +16,6 @@ TransferResult transfer_update(std::optional<ImportState>& import, TransferMessa
   if (std::holds_alternative<transfer_msg::Escape>(message) && import &&
       import->step != ImportStep::RestoringSettings) {
     import.reset();
-  }
-  return {};
-}
-
-RecognizeResult recognize_update(RecognitionState& recognition, RecognizeMessage message,
-                                 const std::optional<std::filesystem::path>&, Toasts& toasts) {
-  if (std::holds_alternative<recognize_msg::Escape>(message)) recognition.shown = false;
-  if (auto* done = std::get_if<recognize_msg::Recognized>(&message)) {
-    if (!done->addons) {
-      push_error_toast(toasts, std::move(done->addons.error()));
-      return {};
-    }
-    return {{}, done->addons->size()};
   }
   return {};
 }

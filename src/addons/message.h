@@ -1,7 +1,6 @@
 #pragma once
-// The Addons page, the recognition of hand-installed addons and the export
-// and import, as far as the application loop carries them: their messages,
-// states and outcomes. The pages fill these in.
+// The Addons page and the export and import, as far as the application loop
+// carries them: their messages, states and outcomes. The pages fill these in.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -69,30 +68,6 @@ using AddonsOutcome = std::optional<std::variant<addons_outcome::Rescan, addons_
 struct AddonsResult {
   toolkit::Task<AddonsMessage> task;
   AddonsOutcome outcome;
-};
-
-// Recognising hand-installed addons.
-struct RecognizedAddon {
-  std::string name;
-  std::vector<std::string> folders;
-};
-struct RecognitionState {
-  std::vector<RecognizedAddon> proposals;
-  bool shown = false;
-};
-void clear_recognition_proposals(RecognitionState& recognition);
-
-namespace recognize_msg {
-struct Escape {};
-struct Recognized {
-  std::expected<std::vector<std::string>, std::string> addons;
-};
-}  // namespace recognize_msg
-using RecognizeMessage = std::variant<recognize_msg::Escape, recognize_msg::Recognized>;
-
-struct RecognizeResult {
-  toolkit::Task<RecognizeMessage> task;
-  std::optional<std::uint64_t> recognized;  // how many addons were recognised
 };
 
 // The export and import.

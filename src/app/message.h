@@ -18,6 +18,7 @@
 #include "src/clients/setup.h"
 #include "src/download/handler.h"
 #include "src/game/run.h"
+#include "src/recognize/message.h"
 #include "src/net/github.h"
 #include "src/mods/state.h"
 #include "src/patches/state.h"

@@ -14,6 +14,7 @@
 #include "src/app/startup.h"
 #include "src/app/update.h"
 #include "src/i18n.h"
+#include "src/recognize/handler.h"
 
 namespace tarnwick {
 
@@ -302,7 +303,9 @@ AppTask update_page(App& app, msg::Download message) {
 }
 
 AppTask update_page(App& app, msg::Recognize message) {
-  auto [task, recognized] = recognize_update(app.recognition, std::move(message.message), open_folder(app), app.errors);
+  const OpenClient* open = open_client_of(app);
+  auto [task, recognized] = recognize_update(app.recognition, std::move(message.message), open ? &open->identity : nullptr,
+                                             app.addon_folders, app.errors);
   AppTask lifted = lift<msg::Recognize, Message>(std::move(task));
   if (!recognized) return lifted;
   app.notice = message_text_with("window-recognized", {{"count", double(*recognized)}});

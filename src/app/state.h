@@ -27,6 +27,7 @@
 #include "src/net/http.h"
 #include "src/errors.h"
 #include "src/patches/state.h"
+#include "src/recognize/message.h"
 #include "src/update/state.h"
 
 namespace tarnwick {

@@ -16,6 +16,7 @@
 #include "src/app/quit.h"
 #include "src/app/startup.h"
 #include "src/i18n.h"
+#include "src/recognize/handler.h"
 
 namespace tarnwick {
 
@@ -219,7 +220,7 @@ AppTask on_escape(App& app) {
     return update(app, msg::Download{download_msg::Hide{}});
   }
   if (app.setup) return update(app, msg::Setup{setup_msg::Escape{}});
-  if (app.recognition.shown) return update(app, msg::Recognize{recognize_msg::Escape{}});
+  if (app.recognition.details_open) return update(app, msg::Recognize{recognize_msg::CloseDetails{}});
   if (view_transfer_dialog(app.import, is_selected_game_running(app))) {
     return update(app, msg::Transfer{transfer_msg::Escape{}});
   }

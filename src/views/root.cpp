@@ -3,6 +3,7 @@
 #include "src/addons/view.h"
 #include "src/app/update.h"
 #include "src/i18n.h"
+#include "src/recognize/view.h"
 #include "src/views/clients_page.h"
 #include "src/views/dialog_layer.h"
 #include "src/views/download_summary.h"
@@ -135,6 +136,7 @@ std::vector<tk::Element<Message>> floating_panels(const App& app) {
   const auto framed = [](tk::Element<Message> content) {
     return tk::Element<Message>(container(std::move(content)).padding(14).width(tk::Length::fill()).style(style::floating_panel));
   };
+  if (auto banner = view_recognition_banner(app.recognition)) panels.push_back(framed(std::move(*banner)));
   if (auto summary = view_download_summary(app.download.download, app.config.downloads)) {
     panels.push_back(framed(std::move(*summary)));
   }
@@ -194,6 +196,10 @@ std::optional<DialogLayer> modal_dialog(const App& app, bool first_only) {
   if (auto layer = view_dialog_layer(app)) return layer;
   if (first_only) return std::nullopt;
   if (app.setup) return DialogLayer{view_setup_form(*app.setup), Message(msg::Setup{setup_msg::Escape{}})};
+  if (app.recognition.details_open) {
+    return DialogLayer{view_recognition_dialog(app.recognition, app.catalog.sources),
+                       Message(msg::Recognize{recognize_msg::CloseDetails{}})};
+  }
   return std::nullopt;
 }
 

@@ -66,11 +66,11 @@ TEST(AppUpdate, EscapeClosesOnlyTheTopmostThing) {
        }},
       {"the recognition dialog",
        [](App& a) {
-         a.recognition.shown = true;
+         a.recognition.details_open = true;
          a.import = ImportState{};
        },
        [](const App& a) {
-         EXPECT_FALSE(a.recognition.shown);
+         EXPECT_FALSE(a.recognition.details_open);
          EXPECT_TRUE(a.import.has_value());
        }},
       {"the import dialog", [](App& a) { a.import = ImportState{}; },
@@ -383,7 +383,7 @@ TEST(AppUpdate, ForgettingTheSelectedClientOpensTheNextOrAsksForOne) {
 TEST(AppUpdate, RecognisedAddonsSetTheNoticeAndRescan) {
   Harness h;
   h.open(h.dir.path);
-  h.send(msg::Recognize{recognize_msg::Recognized{std::vector<std::string>{"Bags", "Maps"}}});
+  h.send(msg::Recognize{recognize_msg::Recognized{std::vector<RecognizedAddon>{{"Bags", {}, {"Bags"}}, {"Maps", {}, {"Maps"}}}}});
   EXPECT_EQ(h.app.notice, "Recognized 2 addons: now listed as installed.");
   auto got = h.collect(1);
   ASSERT_EQ(got.size(), 1u);
