@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "src/app/jobs.h"
 #include "src/download/files.h"
 #include "src/download/handler.h"
 #include "src/download/kept.h"

@@ -136,7 +136,7 @@ TEST(ClientDownload, NewClientFromAnAddressOfferedThenDownloadedInItsLanguageAnd
   for (const auto& f : files_below(staging)) {
     if (!fs::path(f).filename().string().ends_with(".parts")) staged.insert(f);
   }
-  EXPECT_EQ(staged, (std::set<std::string>{"Client/Wow.exe"}));
+  EXPECT_EQ(staged, (std::set<std::string>{"Wow.exe"}));
   const auto& ready = std::get<phase::Ready>(rig.h.app.download.download->phase);
   EXPECT_EQ(tarnwick::core::version_text(ready.offer.version), "3.3.5.12340");
   EXPECT_EQ(ready.locales, (std::vector<Locale>{Locale::deDE, Locale::enUS}));
@@ -157,16 +157,18 @@ TEST(ClientDownload, NewClientFromAnAddressOfferedThenDownloadedInItsLanguageAnd
   ASSERT_TRUE(rig.until([&] { return !rig.h.app.download.download; })) << rig.failure();
   EXPECT_EQ(rig.h.app.notice, "Downloaded Client: it is ready to play.");
   EXPECT_TRUE(rig.h.app.config.downloads.empty());
-  const fs::path client = dest / "Client";
+  // The torrent holds its client at its top: the chosen folder is the client.
+  const fs::path client = dest;
   EXPECT_FALSE(fs::exists(client / "Data" / "deDE"));
-  EXPECT_EQ(slurp(client / "Data/enUS/locale-enUS.MPQ"), slurp(rig.root.path / "Client/Data/enUS/locale-enUS.MPQ"));
-  EXPECT_FALSE(fs::exists(dest / ".download"));
+  EXPECT_TRUE(slurp(client / "Data/enUS/locale-enUS.MPQ") == slurp(rig.root.path / "Client/Data/enUS/locale-enUS.MPQ"));
+  EXPECT_FALSE(fs::exists(client / ".download"));
   const auto marker = tarnwick::core::read_client_marker(client);
   ASSERT_TRUE(marker.torrent);
   EXPECT_EQ(marker.torrent->info_hash, rig.info_hash());
-  EXPECT_EQ(marker.torrent->client, "Client/");
+  EXPECT_EQ(marker.torrent->client, "");
   ASSERT_TRUE(marker.verified);
-  EXPECT_TRUE(marker.verified->files.contains("Client/Wow.exe"));
+  EXPECT_TRUE(marker.verified->files.contains("Wow.exe"));
+  EXPECT_FALSE(marker.verified->files.contains("Data/deDE/locale-deDE.MPQ"));
   EXPECT_EQ(rig.h.app.config.torrents.size(), 1u);
 
   // A check of the new client finds it intact.
@@ -195,7 +197,7 @@ TEST(ClientDownload, DamagedFilesAreRepairedFetchingLittleMoreThanTheBadPieces) 
   const fs::path client = games / "Client";
   rig.h.app.config.installations.push_back(client);
   rig.h.app.config.torrents[client] =
-      tarnwick::core::ClientTorrent{"Client", rig.info_hash(), rig.url(), games, {}, false};
+      tarnwick::core::ClientTorrent{"Client", rig.info_hash(), rig.url(), client, {}, false};
   // The player's own files and a file not from the torrent.
   spit(client / "WTF/Config.wtf", "SET locale \"deDE\"\r\nSET realmName \"Mine\"\r\n");
   spit(client / "Data/enUS/realmlist.wtf", "set realmlist my.server\r\n");
@@ -228,8 +230,8 @@ TEST(ClientDownload, DamagedFilesAreRepairedFetchingLittleMoreThanTheBadPieces) 
   EXPECT_TRUE(tests::eventually([&] { return rig.uploaded() > uploaded_before; }, 5s));
   EXPECT_LE(rig.uploaded() - uploaded_before, 6 * 16384);
   for (const auto& f : own) EXPECT_EQ(slurp(client / f), before[f]) << f;
-  EXPECT_EQ(slurp(client / "Scan.dll"), slurp(rig.root.path / "Client/Scan.dll"));
-  EXPECT_FALSE(fs::exists(games / ".download"));
+  EXPECT_TRUE(slurp(client / "Scan.dll") == slurp(rig.root.path / "Client/Scan.dll"));
+  EXPECT_FALSE(fs::exists(client / ".download"));
 
   rig.start(download_job::Check{client, {}});
   ASSERT_TRUE(rig.until_phase<phase::Intact>()) << rig.failure();
@@ -244,7 +246,7 @@ TEST(ClientDownload, ALanguageIsDeletedAndDownloadedAgain) {
   const fs::path client = games / "Client";
   rig.h.app.config.installations.push_back(client);
   rig.h.app.config.torrents[client] =
-      tarnwick::core::ClientTorrent{"Client", rig.info_hash(), rig.url(), games, {}, false};
+      tarnwick::core::ClientTorrent{"Client", rig.info_hash(), rig.url(), client, {}, false};
   spit(client / "WTF/Config.wtf", "SET locale \"enUS\"\r\n");
   const std::string realmlist = slurp(client / "Data/enUS/realmlist.wtf");
 
@@ -267,7 +269,7 @@ TEST(ClientDownload, ALanguageIsDeletedAndDownloadedAgain) {
   rig.send(download_msg::DownloadLanguage{Locale::deDE});
   ASSERT_TRUE(rig.until([&] { return !rig.h.app.download.download; })) << rig.failure();
   EXPECT_EQ(rig.h.app.notice, "Downloaded deDE for Client.");
-  EXPECT_EQ(slurp(client / "Data/deDE/locale-deDE.MPQ"), slurp(rig.root.path / "Client/Data/deDE/locale-deDE.MPQ"));
+  EXPECT_TRUE(slurp(client / "Data/deDE/locale-deDE.MPQ") == slurp(rig.root.path / "Client/Data/deDE/locale-deDE.MPQ"));
   EXPECT_EQ(slurp(client / "Data/enUS/realmlist.wtf"), realmlist);
   EXPECT_EQ(slurp(client / "WTF/Config.wtf"), "SET locale \"enUS\"\r\n");
 }
@@ -292,20 +294,22 @@ TEST(ClientDownload, StoppedDownloadResumesFromItsKeptCopy) {
   rig.send(download_msg::ResumeDownload{rig.info_hash()});
   ASSERT_TRUE(rig.until([&] { return !rig.h.app.download.download; })) << rig.failure();
   EXPECT_EQ(rig.h.app.notice, "Downloaded Client: it is ready to play.");
-  EXPECT_EQ(files_below(dest / "Client").size(), files_below(rig.root.path / "Client").size() + 1);  // + the marker
+  EXPECT_EQ(files_below(dest).size(), files_below(rig.root.path / "Client").size() + 1);  // + the marker
 }
 
 TEST(ClientDownload, RefetchFollowsANewerTorrentRefusesAMovedOneAndFallsBackOnAnErrorPage) {
   tests::EnvGuard env;
   env.set("TARNWICK_TORRENT_LOCAL", "1");
   tests::TempFolder root;
-  tarnwick::core::testing::make_fixture_client(root.path / "Client");
-  const std::string first = tarnwick::core::testing::make_torrent(root.path / "Client");
-  spit(root.path / "Client/Data/extra.MPQ", "more");
-  const std::string newer = tarnwick::core::testing::make_torrent(root.path / "Client");
-  fs::rename(root.path / "Client", root.path / "Other");
-  const std::string moved = tarnwick::core::testing::make_torrent(root.path / "Other");
-  fs::rename(root.path / "Other", root.path / "Client");
+  // A torrent of a pack that holds the client in its folder Client/.
+  const fs::path pack = root.path / "Pack";
+  tarnwick::core::testing::make_fixture_client(pack / "Client");
+  const std::string first = tarnwick::core::testing::make_torrent(pack);
+  spit(pack / "Client/Data/extra.MPQ", "more");
+  const std::string newer = tarnwick::core::testing::make_torrent(pack);
+  fs::rename(pack / "Client", pack / "Other");
+  const std::string moved = tarnwick::core::testing::make_torrent(pack);
+  fs::rename(pack / "Other", pack / "Client");
   tests::TestServer server(false);
   std::mutex m;
   std::string served;
@@ -321,9 +325,8 @@ TEST(ClientDownload, RefetchFollowsANewerTorrentRefusesAMovedOneAndFallsBackOnAn
   const tarnwick::TorrentWebClient web = tarnwick::net::build_http_client(tarnwick::net::http_client_builder()).value();
   const fs::path kept = root.path / "kept";
   const auto first_listing = *tarnwick::core::read_torrent_listing(first);
-  const tarnwick::core::ClientTorrent torrent{"Client", first_listing.info_hash, server.base() + "/t", root.path, {},
-                                              false};
-  const fs::path client = root.path / "Client";
+  const tarnwick::core::ClientTorrent torrent{"Pack", first_listing.info_hash, server.base() + "/t", pack, {}, false};
+  const fs::path client = pack / "Client";
   ASSERT_TRUE(tarnwick::write_kept_torrent(*tarnwick::kept_copy_path(kept, first_listing.info_hash),
                                            std::make_shared<std::vector<std::uint8_t>>(first.begin(), first.end())));
 
@@ -340,7 +343,7 @@ TEST(ClientDownload, RefetchFollowsANewerTorrentRefusesAMovedOneAndFallsBackOnAn
   serve(moved);
   auto refused = tarnwick::refetch_client_torrent(torrent, client, kept, {}, web, std::nullopt);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "The torrent of Client changed, and holds the client elsewhere now: add it as a new client.");
+  EXPECT_EQ(refused.error(), "The torrent of Pack changed, and holds the client elsewhere now: add it as a new client.");
 
   serve("<html>502 Bad Gateway</html>");
   auto fallback = tarnwick::refetch_client_torrent(torrent, client, kept, {}, web, std::nullopt);
@@ -351,26 +354,26 @@ TEST(ClientDownload, RefetchFollowsANewerTorrentRefusesAMovedOneAndFallsBackOnAn
 
 TEST(ClientDownload, CheckAgainstATorrentWhoseClientFolderDiffersInCase) {
   tests::TempFolder root;
-  tarnwick::core::testing::make_fixture_client(root.path / "Client");
-  const std::string bytes = tarnwick::core::testing::make_torrent(root.path / "Client");
-  spit(root.path / "c.torrent", bytes);
-  fs::rename(root.path / "Client", root.path / "client");
+  const fs::path pack = root.path / "Pack";
+  tarnwick::core::testing::make_fixture_client(pack / "Client");
+  spit(root.path / "c.torrent", tarnwick::core::testing::make_torrent(pack));
+  fs::rename(pack / "Client", pack / "client");
   const fs::path kept = root.path / "kept";
-  auto refused = tarnwick::set_up_check_against(root.path / "client", kept, {}, std::unexpected("no web"),
+  auto refused = tarnwick::set_up_check_against(pack / "client", kept, {}, std::unexpected("no web"),
                                                 tarnwick::torrent_source::File{root.path / "c.torrent"}, std::nullopt);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "This torrent has the client in a folder named Client: give " +
-                                 (root.path / "client").string() + " that name to check it against this torrent.");
+                                 (pack / "client").string() + " that name to check it against this torrent.");
   EXPECT_FALSE(fs::exists(kept));
-  fs::rename(root.path / "client", root.path / "Client");
-  auto tied = tarnwick::set_up_check_against(root.path / "Client", kept, {}, std::unexpected("no web"),
+  fs::rename(pack / "client", pack / "Client");
+  auto tied = tarnwick::set_up_check_against(pack / "Client", kept, {}, std::unexpected("no web"),
                                              tarnwick::torrent_source::File{root.path / "c.torrent"}, std::nullopt);
   ASSERT_TRUE(tied) << tied.error();
-  EXPECT_EQ(tied->folder, root.path);
+  EXPECT_EQ(tied->folder, pack);
   ASSERT_TRUE(tied->torrent);
-  EXPECT_TRUE(tied->torrent->source.starts_with("magnet:?xt=urn:btih:" + tied->listing->info_hash + "&dn=Client&tr="));
+  EXPECT_TRUE(tied->torrent->source.starts_with("magnet:?xt=urn:btih:" + tied->listing->info_hash + "&dn=Pack&tr="));
   EXPECT_TRUE(fs::exists(kept / (tied->listing->info_hash + ".torrent")));
-  EXPECT_EQ(tarnwick::core::read_client_marker(root.path / "Client").torrent->client, "Client/");
+  EXPECT_EQ(tarnwick::core::read_client_marker(pack / "Client").torrent->client, "Client/");
 }
 
 }  // namespace
