@@ -1,14 +1,12 @@
 #include "src/download/files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "core/clients/facts.h"
 #include "core/mods/client_path.h"
+#include "core/regular_file.h"
 #include "core/torrent/check.h"
 #include "core/torrent/layout.h"
 #include "core/torrent/records.h"
@@ -50,18 +48,9 @@ fs::path new_target(const fs::path& base, std::string_view root, std::string_vie
 }
 
 std::optional<bool> old_flag(const fs::path& exe) {
-  const int fd = ::open(exe.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const auto n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  switch (core::large_address_aware_of(bytes)) {
+  const auto bytes = core::read_regular_file(exe);
+  if (!bytes) return std::nullopt;
+  switch (core::large_address_aware_of(*bytes)) {
     case core::LargeAddressAware::On: return true;
     case core::LargeAddressAware::Off: return false;
     default: return std::nullopt;

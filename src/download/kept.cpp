@@ -1,15 +1,12 @@
 #include "src/download/kept.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "core/atomic_write.h"
 #include "core/error.h"
+#include "core/regular_file.h"
 #include "platform/log.h"
 #include "src/download/source_text.h"
 #include "src/errors.h"
@@ -23,25 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 constexpr const char* LOG = "tarnwick::download";
 
-std::expected<std::vector<std::uint8_t>, std::error_code> read_whole(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t buffer[65536];
-  for (;;) {
-    const auto n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const std::error_code error(errno, std::generic_category());
-      ::close(fd);
-      return std::unexpected(error);
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  }
-  ::close(fd);
-  return bytes;
-}
 }  // namespace
 
 bool is_kept_info_hash(std::string_view info_hash) {
@@ -76,15 +54,16 @@ std::expected<KeptTorrent, std::string> read_kept_torrent(const std::vector<Peer
                                                           const fs::path& kept_folder,
                                                           std::optional<TorrentEngine> engine) {
   const auto path = kept_copy_path(kept_folder, torrent.info_hash);
-  std::expected<std::vector<std::uint8_t>, std::error_code> read =
-      path ? read_whole(*path) : std::unexpected(std::make_error_code(std::errc::invalid_argument));
+  core::Result<std::string> read = path ? core::read_regular_file(*path)
+                                        : std::unexpected(core::Error::io(kept_folder, std::string("no such torrent")));
   bool from_peers = false;
   std::vector<std::uint8_t> bytes;
   if (read) {
-    bytes = std::move(*read);
+    bytes.assign(read->begin(), read->end());
   } else {
+    const auto why = core::cause(read.error());
     TLOG_INFO(LOG, "The launcher's copy of the torrent of {} can't be read ({}: {}): asking the peers sharing it",
-              torrent.name, path ? core::path_text(*path) : torrent.info_hash, read.error().message());
+              torrent.name, path ? core::path_text(*path) : torrent.info_hash, why ? why->text : std::string());
     const TorrentSource source = parse_torrent_source(torrent.source);
     std::string magnet;
     if (const auto* m = std::get_if<torrent_source::Magnet>(&source)) {

@@ -32,6 +32,10 @@ std::pair<char32_t, std::size_t> next_char(std::string_view s, std::size_t i) {
   const auto b = static_cast<unsigned char>(s[i]);
   std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
   if (i + n > s.size()) n = 1;
+  // A stray byte counts alone, so that no ASCII byte hides inside a broken sequence.
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) n = 1;
+  }
   if (n == 1) return {b, 1};
   char32_t c = b & (0x7F >> n);
   for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);

@@ -31,6 +31,7 @@ TEST(DownloadParts, TorrentFolderNames) {
       {"a<b>c\"d/e\\f|g*h", "a_b_c_d_e_f_g_h"},
       {"CON", "CON"},
       {"Cliént", "Cliént"},
+      {"a\xC2/b", "a\xC2_b"},  // no ASCII byte hides in a broken sequence
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(torrent_folder_name(name, hash), expected) << name;
   // Past 255 bytes the name is cut between characters.

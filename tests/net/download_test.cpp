@@ -3,11 +3,16 @@
 // seeding fixture clients, and .torrent files served by cpp-httplib.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <mutex>
 
 #include "core/clients/marker.h"
 #include "src/app/jobs.h"
+#include "src/config.h"
 #include "src/download/files.h"
 #include "src/download/handler.h"
 #include "src/download/kept.h"
@@ -374,6 +379,77 @@ TEST(ClientDownload, CheckAgainstATorrentWhoseClientFolderDiffersInCase) {
   EXPECT_TRUE(tied->torrent->source.starts_with("magnet:?xt=urn:btih:" + tied->listing->info_hash + "&dn=Pack&tr="));
   EXPECT_TRUE(fs::exists(kept / (tied->listing->info_hash + ".torrent")));
   EXPECT_EQ(tarnwick::core::read_client_marker(pack / "Client").torrent->client, "Client/");
+}
+
+}  // namespace
+
+namespace {
+
+// The child side of the kill test: downloads a new client until it is killed.
+TEST(ClientDownloadChild, DISABLED_DownloadsUntilKilled) {
+  const char* url = std::getenv("TARNWICK_TEST_DOWNLOAD_URL");
+  const char* dest = std::getenv("TARNWICK_TEST_DOWNLOAD_INTO");
+  const char* settings = std::getenv("TARNWICK_TEST_DOWNLOAD_SETTINGS");
+  if (!url || !dest || !settings) GTEST_SKIP();
+  Harness h;
+  h.app.settings_path = settings;
+  h.app.web_client = tarnwick::net::build_http_client(tarnwick::net::http_client_builder()).value();
+  h.app.download.peers = tarnwick::peers_from_environment();
+  h.app.download.kept_folder = fs::path(settings).parent_path() / "kept";
+  h.run(lift<msg::Download, Message>(start_download_job(
+      h.app.download, download_job::New{dest, tarnwick::torrent_source::Url{url}}, h.app.config, h.app.web_client)));
+  for (;;) {
+    h.settle(60ms);
+    if (!h.app.download.download) return;
+    if (std::holds_alternative<phase::Ready>(h.app.download.download->phase)) {
+      h.send(msg::Download{download_msg::StartDownload{}});
+    } else if (phase_in(h.app.download.download->phase, ACTIVE_PHASES)) {
+      h.send(msg::Download{download_msg::Tick{}});
+    }
+  }
+}
+
+TEST(ClientDownload, AKilledDownloadResumesInANewProcessWithoutFetchingVerifiedPiecesAgain) {
+  Rig rig({{Locale::enUS}, false, 100});
+  const std::uint64_t size = tarnwick::core::listing_total_length(*tarnwick::core::read_torrent_listing(rig.torrent));
+  rig.handle.set_upload_limit(2 * 1024 * 1024);
+  const fs::path dest = rig.h.dir.path / "Games";
+  const fs::path settings = rig.h.dir.path / "child" / "config.toml";
+  fs::create_directories(settings.parent_path());
+  rig.env.set("TARNWICK_PEERS", "127.0.0.1:" + std::to_string(rig.session->listen_port()));
+  rig.env.set("TARNWICK_TEST_DOWNLOAD_URL", rig.url());
+  rig.env.set("TARNWICK_TEST_DOWNLOAD_INTO", dest.string());
+  rig.env.set("TARNWICK_TEST_DOWNLOAD_SETTINGS", settings.string());
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::execl(self.c_str(), self.c_str(), "--gtest_also_run_disabled_tests",
+            "--gtest_filter=ClientDownloadChild.DISABLED_DownloadsUntilKilled", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const bool halfway = tests::eventually(
+      [&] { return rig.uploaded() >= static_cast<std::int64_t>(size * 2 / 5); }, 120s);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(halfway);
+  ASSERT_LT(rig.uploaded(), static_cast<std::int64_t>(size));  // killed before the end
+  rig.handle.set_upload_limit(0);
+
+  // A new process: the settings as the killed one saved them, and its banner's message.
+  auto saved = tarnwick::read_settings(settings);
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->downloads.size(), 1u);
+  rig.h.app.config = *saved;
+  rig.h.app.download.kept_folder = settings.parent_path() / "kept";
+  rig.send(download_msg::ResumeDownload{rig.info_hash()});
+  ASSERT_TRUE(rig.until([&] { return !rig.h.app.download.download; })) << rig.failure();
+  EXPECT_EQ(rig.h.app.notice, "Downloaded Client: it is ready to play.");
+  // Over both runs the seeder sent the client once, give or take a few pieces.
+  EXPECT_LE(rig.uploaded(), static_cast<std::int64_t>(size + 8 * 16384));
+  rig.start(download_job::Check{fs::canonical(dest), {}});
+  ASSERT_TRUE(rig.until_phase<phase::Intact>()) << rig.failure();
 }
 
 }  // namespace
