@@ -446,8 +446,10 @@ TEST(ClientDownload, AKilledDownloadResumesInANewProcessWithoutFetchingVerifiedP
   rig.send(download_msg::ResumeDownload{rig.info_hash()});
   ASSERT_TRUE(rig.until([&] { return !rig.h.app.download.download; })) << rig.failure();
   EXPECT_EQ(rig.h.app.notice, "Downloaded Client: it is ready to play.");
-  // Over both runs the seeder sent the client once, give or take a few pieces.
-  EXPECT_LE(rig.uploaded(), static_cast<std::int64_t>(size + 8 * 16384));
+  // Over both runs the seeder sent the client once, give or take the pieces
+  // that were on their way when the first process died (a few hundred KiB;
+  // fetching its verified pieces again would add megabytes).
+  EXPECT_LE(rig.uploaded(), static_cast<std::int64_t>(size + 64 * 16384));
   rig.start(download_job::Check{fs::canonical(dest), {}});
   ASSERT_TRUE(rig.until_phase<phase::Intact>()) << rig.failure();
 }
