@@ -78,13 +78,7 @@ struct Rig {
     torrent = tarnwick::core::testing::make_torrent(root.path / "Client");
     served = torrent;
     session = std::make_unique<lt::session>(lt::session_params(tests::loopback_pack()));
-    lt::add_torrent_params atp;
-    atp.ti = std::make_shared<lt::torrent_info>(lt::span<const char>(torrent.data(), static_cast<long>(torrent.size())),
-                                                lt::from_span);
-    atp.save_path = root.path.string();
-    atp.flags &= ~(lt::torrent_flags::paused | lt::torrent_flags::auto_managed);
-    handle = session->add_torrent(std::move(atp));
-    EXPECT_TRUE(tests::eventually([&] { return handle.status().is_seeding; }));
+    handle = tests::seed(*session, torrent, root.path);
     server.server().Get("/client.torrent", [this](const httplib::Request&, httplib::Response& res) {
       std::lock_guard lock(served_mutex);
       res.set_content(served, "application/x-bittorrent");
@@ -97,6 +91,15 @@ struct Rig {
   ~Rig() { h.app.download.engine.reset(); }
 
   std::string url() const { return server.base() + "/client.torrent"; }
+  // A copy of the seeded client installed at <dir>/Games/Client, tied to its torrent.
+  fs::path install_copy() {
+    const fs::path client = h.dir.path / "Games" / "Client";
+    fs::create_directories(client.parent_path());
+    fs::copy(root.path / "Client", client, fs::copy_options::recursive);
+    h.app.config.installations.push_back(client);
+    h.app.config.torrents[client] = tarnwick::core::ClientTorrent{"Client", info_hash(), url(), client, {}, false};
+    return client;
+  }
   std::string info_hash() const { return tarnwick::core::read_torrent_listing(torrent)->info_hash; }
   std::int64_t uploaded() const { return handle.status().total_payload_upload; }
 
@@ -195,14 +198,7 @@ TEST(ClientDownload, AnUnsupportedWowExeIsRefusedAtTheOffer) {
 
 TEST(ClientDownload, DamagedFilesAreRepairedFetchingLittleMoreThanTheBadPieces) {
   Rig rig({{Locale::deDE, Locale::enUS}});
-  // The installed client: a copy of the seeded one, tied to its torrent.
-  const fs::path games = rig.h.dir.path / "Games";
-  fs::create_directories(games);
-  fs::copy(rig.root.path / "Client", games / "Client", fs::copy_options::recursive);
-  const fs::path client = games / "Client";
-  rig.h.app.config.installations.push_back(client);
-  rig.h.app.config.torrents[client] =
-      tarnwick::core::ClientTorrent{"Client", rig.info_hash(), rig.url(), client, {}, false};
+  const fs::path client = rig.install_copy();
   // The player's own files and a file not from the torrent.
   spit(client / "WTF/Config.wtf", "SET locale \"deDE\"\r\nSET realmName \"Mine\"\r\n");
   spit(client / "Data/enUS/realmlist.wtf", "set realmlist my.server\r\n");
@@ -237,6 +233,12 @@ TEST(ClientDownload, DamagedFilesAreRepairedFetchingLittleMoreThanTheBadPieces) 
   for (const auto& f : own) EXPECT_EQ(slurp(client / f), before[f]) << f;
   EXPECT_TRUE(slurp(client / "Scan.dll") == slurp(rig.root.path / "Client/Scan.dll"));
   EXPECT_FALSE(fs::exists(client / ".download"));
+  // The files just put are stamped, so the next check does not read them again.
+  const auto verified = tarnwick::core::read_client_marker(client).verified;
+  ASSERT_TRUE(verified);
+  for (const auto* f : {"Scan.dll", "Data/common.MPQ", "Data/deDE/locale-deDE.MPQ"}) {
+    EXPECT_TRUE(verified->files.contains(f)) << f;
+  }
 
   rig.start(download_job::Check{client, {}});
   ASSERT_TRUE(rig.until_phase<phase::Intact>()) << rig.failure();
@@ -245,13 +247,7 @@ TEST(ClientDownload, DamagedFilesAreRepairedFetchingLittleMoreThanTheBadPieces) 
 
 TEST(ClientDownload, ALanguageIsDeletedAndDownloadedAgain) {
   Rig rig({{Locale::deDE, Locale::enUS}});
-  const fs::path games = rig.h.dir.path / "Games";
-  fs::create_directories(games);
-  fs::copy(rig.root.path / "Client", games / "Client", fs::copy_options::recursive);
-  const fs::path client = games / "Client";
-  rig.h.app.config.installations.push_back(client);
-  rig.h.app.config.torrents[client] =
-      tarnwick::core::ClientTorrent{"Client", rig.info_hash(), rig.url(), client, {}, false};
+  const fs::path client = rig.install_copy();
   spit(client / "WTF/Config.wtf", "SET locale \"enUS\"\r\n");
   const std::string realmlist = slurp(client / "Data/enUS/realmlist.wtf");
 
