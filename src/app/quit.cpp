@@ -6,6 +6,7 @@
 
 #include "core/error.h"
 #include "platform/log.h"
+#include "src/download/handler.h"
 #include "src/download/tidy.h"
 #include "src/i18n.h"
 
@@ -59,10 +60,10 @@ void delete_undownloaded_client(DownloadState& download) {
   // Only what a new client's download made before its torrent was recorded
   // goes: the staging folder, then the client folder when it made it and
   // nothing else is in it. A folder the user chose keeps its other files.
-  if (!record.staging || !is_new(record.purpose) || record.torrent) return;
-  const bool made = record.found && record.found->made;
-  TLOG_INFO("tarnwick::download", "Deleting {}: the client wasn't downloaded", core::path_text(*record.staging));
-  if (auto removed = remove_staging_folder(*record.staging, made); !removed) {
+  const auto abandoned = abandoned_staging(record);
+  if (!abandoned) return;
+  TLOG_INFO("tarnwick::download", "Deleting {}: the client wasn't downloaded", core::path_text(abandoned->first));
+  if (auto removed = remove_staging_folder(abandoned->first, abandoned->second); !removed) {
     TLOG_WARN("tarnwick::download", "Could not delete {}", removed.error());
   }
 }

@@ -55,6 +55,18 @@ struct TempFolder {
   }
 };
 
+// Adds a torrent whose files lie under `save_path` and waits until it seeds.
+inline lt::torrent_handle seed(lt::session& session, const std::string& torrent, const std::filesystem::path& save_path) {
+  lt::add_torrent_params atp;
+  atp.ti = std::make_shared<lt::torrent_info>(lt::span<const char>(torrent.data(), static_cast<long>(torrent.size())),
+                                              lt::from_span);
+  atp.save_path = save_path.string();
+  atp.flags &= ~(lt::torrent_flags::paused | lt::torrent_flags::auto_managed);
+  auto handle = session.add_torrent(std::move(atp));
+  EXPECT_TRUE(eventually([&] { return handle.status().is_seeding; }));
+  return handle;
+}
+
 // A fixture client at `<root>/Client` and its torrent, seeded by a session of
 // the test process.
 struct Seeder {
@@ -68,13 +80,7 @@ struct Seeder {
     files = tarnwick::core::testing::make_fixture_client(root.path / "Client");
     torrent = tarnwick::core::testing::make_torrent(root.path / "Client");
     session = std::make_unique<lt::session>(lt::session_params(loopback_pack(share)));
-    lt::add_torrent_params atp;
-    atp.ti = std::make_shared<lt::torrent_info>(lt::span<const char>(torrent.data(), static_cast<long>(torrent.size())),
-                                                lt::from_span);
-    atp.save_path = root.path.string();
-    atp.flags &= ~(lt::torrent_flags::paused | lt::torrent_flags::auto_managed);
-    handle = session->add_torrent(std::move(atp));
-    EXPECT_TRUE(eventually([&] { return handle.status().is_seeding; }));
+    handle = seed(*session, torrent, root.path);
   }
   std::vector<std::uint8_t> bytes() const { return {torrent.begin(), torrent.end()}; }
   tarnwick::PeerAddress peer() const { return {"127.0.0.1", session->listen_port()}; }
