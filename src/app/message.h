@@ -76,7 +76,7 @@ struct Game {
   GameMessage message;
 };
 struct Patches {
-  PatchMessage message;
+  PatchesMessage message;
 };
 struct Settings {
   SettingsMessage message;

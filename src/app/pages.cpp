@@ -45,7 +45,7 @@ AppTask start_job(App& app, DownloadJob job) {
 
 PatchesInput prepare_client_job(const PatchesState& patches, const fs::path& folder) {
   auto it = patches.entries.find(folder);
-  return PatchesInput{it == patches.entries.end() ? nullptr : std::shared_ptr<const void>(it->second.report)};
+  return PatchesInput{it == patches.entries.end() ? nullptr : std::shared_ptr<const void>(it->second.inspection)};
 }
 
 }  // namespace
@@ -220,7 +220,7 @@ AppTask update_page(App& app, msg::Clients message) {
           forget_client(app.config, folder);
           app.client = client_state::None{};
           clear_recognition_proposals(app.recognition);
-          app.patches.entries.erase(folder);
+          auto drop = lift<msg::Patches, Message>(forget_client_patches(app.patches, folder));
           (void)sync_patch_state(app);
           AppTask next;
           if (app.config.selected) {
@@ -231,7 +231,7 @@ AppTask update_page(App& app, msg::Clients message) {
             app.setup = new_setup_form(false);
             next = focus_input("setup-path");
           }
-          return AppTask::batch_of(std::move(stop), std::move(next), save_settings(app));
+          return AppTask::batch_of(std::move(stop), std::move(drop), std::move(next), save_settings(app));
         } else if constexpr (std::is_same_v<T, clients_outcome::Changed>) {
           OpenClient* open = open_client_of(app);
           if (!open || compare_folders(open->identity.folder, o.client.folder) != 0) return {};
