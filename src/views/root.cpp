@@ -3,6 +3,7 @@
 #include "src/addons/view.h"
 #include "src/app/update.h"
 #include "src/i18n.h"
+#include "src/patches/view.h"
 #include "src/views/clients_page.h"
 #include "src/views/dialog_layer.h"
 #include "src/views/download_summary.h"
@@ -135,6 +136,7 @@ std::vector<tk::Element<Message>> floating_panels(const App& app) {
   const auto framed = [](tk::Element<Message> content) {
     return tk::Element<Message>(container(std::move(content)).padding(14).width(tk::Length::fill()).style(style::floating_panel));
   };
+  if (auto scan = view_patch_banner(app.patches, selected_folder(app))) panels.push_back(framed(std::move(*scan)));
   if (auto summary = view_download_summary(app.download.download, app.config.downloads)) {
     panels.push_back(framed(std::move(*summary)));
   }
