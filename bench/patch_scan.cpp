@@ -9,16 +9,15 @@
 #include "core/patches/scan.h"
 #include "tests/core/mpq_writers.h"
 
-#include <StormLib.h>
 #include <benchmark/benchmark.h>
 
 #include "bench/ratio_reporter.h"
 #include "bench/read_every_file.h"
+#include "bench/storm_patch.h"
 #include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -26,7 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace patches = tarnwick::core::patches;
-using tarnwick::mpq_test::Bytes;
+using bench_storm::Bytes;
+using bench_storm::PatchFile;
+using bench_storm::content;
 
 constexpr int ARCHIVES = 12;
 constexpr int MODELS = 80;
@@ -35,21 +36,6 @@ constexpr std::size_t TEXTURE_BYTES = 32 << 10;
 
 fs::path g_client;
 fs::path g_root;
-
-Bytes content(std::size_t size, std::uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes out(size);
-  for (std::size_t i = 0; i < size; i += 4) {
-    const std::uint32_t word = (rng() % 3 == 0) ? rng() : (rng() & 0x0F0F);
-    for (std::size_t k = 0; k < 4 && i + k < size; ++k) out[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
-  }
-  return out;
-}
-
-struct PatchFile {
-  std::string name;
-  Bytes data;
-};
 
 std::vector<PatchFile> patch_files(int archive) {
   using tarnwick::mpq_test::DbcWriter;
@@ -76,29 +62,6 @@ std::vector<PatchFile> patch_files(int archive) {
   }
   files.push_back({"DBFilesClient\\CreatureModelData.dbc", models.bytes()});
   return files;
-}
-
-bool write_archive(const fs::path& path, int archive, std::size_t& total) {
-  const auto files = patch_files(archive);
-  SFILE_CREATE_MPQ create{};
-  create.cbSize = sizeof(create);
-  create.dwMpqVersion = MPQ_FORMAT_VERSION_1;
-  create.dwFileFlags1 = MPQ_FILE_DEFAULT_INTERNAL;
-  create.dwSectorSize = 4096;
-  create.dwMaxFileCount = static_cast<DWORD>(files.size() + 16);
-  HANDLE h = nullptr;
-  if (!SFileCreateArchive2(path.c_str(), &create, &h)) return false;
-  for (const auto& file : files) {
-    HANDLE f = nullptr;
-    total += file.data.size();
-    if (!SFileCreateFile(h, file.name.c_str(), 0, static_cast<DWORD>(file.data.size()), 0, MPQ_FILE_COMPRESS, &f) ||
-        !SFileWriteFile(f, file.data.data(), static_cast<DWORD>(file.data.size()), MPQ_COMPRESSION_ZLIB) ||
-        !SFileFinishFile(f)) {
-      SFileCloseArchive(h);
-      return false;
-    }
-  }
-  return SFileCloseArchive(h);
 }
 
 std::string archive_name(int i) {
@@ -167,7 +130,7 @@ int main(int argc, char** argv) {
   std::size_t total = 0;
   std::fprintf(stderr, "Writing %d patches with StormLib...\n", ARCHIVES);
   for (int i = 0; i < ARCHIVES; ++i) {
-    if (!write_archive(g_client / archive_name(i), i, total)) {
+    if (!bench_storm::write_archive(g_client / archive_name(i), patch_files(i), total)) {
       std::fprintf(stderr, "StormLib could not write %s\n", archive_name(i).c_str());
       fs::remove_all(dir);
       return 1;

@@ -36,17 +36,6 @@ std::string_view count_message(FileKind kind) {
   return "patches-count-other";
 }
 
-bool is_internal(mpq::Print print) {
-  static const std::array<mpq::Print, 3> internal = {mpq::hash_mpq_name("(listfile)"),
-                                                     mpq::hash_mpq_name("(attributes)"),
-                                                     mpq::hash_mpq_name("(signature)")};
-  return std::find(internal.begin(), internal.end(), print) != internal.end();
-}
-
-bool ends_with_mpq(std::string_view path) {
-  return path.size() > 4 && core::lower_ascii(path.substr(path.size() - 4)) == ".mpq";
-}
-
 // One archive of the order with the release: a client archive that stays, or
 // a release archive.
 struct Combined {
@@ -60,30 +49,14 @@ bool slot_first(const mpq::LoadedArchive& a, const mpq::LoadedArchive& b) {
   return a.path < b.path;
 }
 
-// Pushes a summary's lines: its tables text, then its others text.
-void push_lines(std::vector<std::string>& lines, const std::map<std::string, ArchiveSummary>& groups,
-                const ModOwners& owners, const core::mods::Mod& mod, std::string_view tables_id,
-                std::string_view others_id) {
-  for (const auto& [archive, summary] : groups) {
-    const OwnerTexts who = describe_owner(owners, archive);
-    if (auto tables = table_names_text(summary.tables)) {
-      lines.push_back(message_text_with(tables_id, {{"archive", who.archive},
-                                                    {"owned", who.owned},
-                                                    {"owner", who.owner},
-                                                    {"name", mod.name},
-                                                    {"tables", *tables}}));
-    }
-    if (auto others = kind_counts_text(summary.counts)) {
-      lines.push_back(message_text_with(others_id, {{"archive", who.archive},
-                                                    {"owned", who.owned},
-                                                    {"owner", who.owner},
-                                                    {"name", mod.name},
-                                                    {"others", *others}}));
-    }
-  }
-}
-
 }  // namespace
+
+bool is_internal_file(mpq::Print print) {
+  static const std::array<mpq::Print, 3> internal = {mpq::hash_mpq_name("(listfile)"),
+                                                     mpq::hash_mpq_name("(attributes)"),
+                                                     mpq::hash_mpq_name("(signature)")};
+  return std::find(internal.begin(), internal.end(), print) != internal.end();
+}
 
 int display_rank(FileKind kind) {
   return static_cast<int>(std::find(DISPLAY_ORDER.begin(), DISPLAY_ORDER.end(), kind) - DISPLAY_ORDER.begin());
@@ -146,6 +119,27 @@ void tally_overridden_file(ArchiveSummary& summary, const std::optional<std::str
   ++summary.counts[kind];
 }
 
+std::vector<std::string> summary_texts(const std::map<std::string, ArchiveSummary>& summaries, const ModOwners& owners,
+                                       std::string_view tables_id, std::string_view others_id,
+                                       const std::string& name) {
+  std::vector<std::string> texts;
+  for (const auto& [archive, summary] : summaries) {
+    const OwnerTexts who = describe_owner(owners, archive);
+    const MessageArgs args = {{"archive", who.archive}, {"owned", who.owned}, {"owner", who.owner}, {"name", name}};
+    if (auto tables = table_names_text(summary.tables)) {
+      MessageArgs with = args;
+      with.emplace_back("tables", *tables);
+      texts.push_back(message_text_with(tables_id, with));
+    }
+    if (auto others = kind_counts_text(summary.counts)) {
+      MessageArgs with = args;
+      with.emplace_back("others", *others);
+      texts.push_back(message_text_with(others_id, with));
+    }
+  }
+  return texts;
+}
+
 std::optional<ReleaseConflicts> check_release_against_patches(const ModOwners& owners, const core::mods::Mod& mod,
                                                               const core::mods::InstallPlan& plan,
                                                               const mpq::LoadOrder& order,
@@ -173,7 +167,7 @@ std::optional<ReleaseConflicts> check_release_against_patches(const ModOwners& o
     combined.push_back({archive, false, place});
   }
   for (const auto& file : plan.placed) {
-    if (!ends_with_mpq(file.path)) continue;
+    if (!core::mods::is_archive_path(file.path)) continue;
     const mpq::ArchiveSlot slot = mpq::archive_slot(file.path, locale);
     if (!slot.loaded()) continue;
     auto found = release_facts.find(file.sha256);
@@ -201,7 +195,7 @@ std::optional<ReleaseConflicts> check_release_against_patches(const ModOwners& o
     const Combined& entry = combined[place];
     if (!entry.release || entry.archive.stock || !entry.archive.facts) continue;
     for (const auto& [print, file] : entry.archive.facts->files) {
-      if (is_internal(print)) continue;
+      if (is_internal_file(print)) continue;
       const mpq::Provider now = mpq::find_provider(with, print);
       if (now.state == mpq::ProviderState::NoProvider) continue;
       const auto name = [&] {
@@ -221,8 +215,10 @@ std::optional<ReleaseConflicts> check_release_against_patches(const ModOwners& o
     }
   }
   ReleaseConflicts out;
-  push_lines(out.lines, replacing, owners, mod, "patches-replaces-tables", "patches-replaces-others");
-  push_lines(out.lines, outranking, owners, mod, "patches-overridden-tables", "patches-overridden-others");
+  out.lines = summary_texts(replacing, owners, "patches-replaces-tables", "patches-replaces-others", mod.name);
+  for (auto& line : summary_texts(outranking, owners, "patches-overridden-tables", "patches-overridden-others", mod.name)) {
+    out.lines.push_back(std::move(line));
+  }
 
   // Needs met now that the release would leave unmet.
   std::vector<mpq::BrokenNeed> broken;

@@ -55,6 +55,15 @@ std::optional<std::string> table_names_text(std::vector<std::string> tables);
 std::optional<std::string> kind_counts_text(const std::map<core::mpq::FileKind, std::uint64_t>& counts);
 // A named table adds its last path part once; anything else counts by kind.
 void tally_overridden_file(ArchiveSummary& summary, const std::optional<std::string>& name, core::mpq::FileKind kind);
+// The print of "(listfile)", "(attributes)" or "(signature)", the files
+// every archive may carry for itself: never reported as overridden.
+bool is_internal_file(core::mpq::Print print);
+// Per archive, in byte order of the names: the message `tables_id` when it
+// has named tables, then `others_id` when it has counted files; `name` is the
+// mod's name for the messages that take one.
+std::vector<std::string> summary_texts(const std::map<std::string, ArchiveSummary>& summaries, const ModOwners& owners,
+                                       std::string_view tables_id, std::string_view others_id,
+                                       const std::string& name);
 // The display rank of a kind: models, tables, textures, sounds, interface, world, other.
 int display_rank(core::mpq::FileKind kind);
 

@@ -23,13 +23,6 @@ namespace mods = core::mods;
 
 namespace {
 
-bool is_ignored(mpq::Print print) {
-  static const std::array<mpq::Print, 3> ignored = {mpq::hash_mpq_name("(listfile)"),
-                                                    mpq::hash_mpq_name("(attributes)"),
-                                                    mpq::hash_mpq_name("(signature)")};
-  return std::find(ignored.begin(), ignored.end(), print) != ignored.end();
-}
-
 std::optional<ReleaseConflicts> release_check(const fs::path& client, const std::vector<mods::Mod>& all,
                                               const mods::Mod& mod, const mods::Release& release,
                                               const mpq::LoadOrder& order, const ModOwners& owners,
@@ -75,7 +68,7 @@ std::vector<std::string> installed_check(const fs::path& client, const mods::Mod
     const auto facts = core::patches::read_cached_release(cache_root, archive.sha256);
     if (!facts) continue;
     for (const auto& [print, file] : facts->files) {
-      if (file.deleted || is_ignored(print)) continue;
+      if (file.deleted || is_internal_file(print)) continue;
       const auto found = order.index.find(print);
       if (found == order.index.end() || found->second.deleted || found->second.place >= order.archives.size()) {
         continue;
@@ -94,23 +87,7 @@ std::vector<std::string> installed_check(const fs::path& client, const mods::Mod
       tally_overridden_file(summaries[provider], name, file.kind);
     }
   }
-  std::vector<std::string> texts;
-  for (const auto& [provider, summary] : summaries) {
-    const OwnerTexts who = describe_owner(owners, provider);
-    if (auto tables = table_names_text(summary.tables)) {
-      texts.push_back(message_text_with("patches-overrides-tables", {{"archive", who.archive},
-                                                                     {"owned", who.owned},
-                                                                     {"owner", who.owner},
-                                                                     {"tables", *tables}}));
-    }
-    if (auto others = kind_counts_text(summary.counts)) {
-      texts.push_back(message_text_with("patches-overrides-others", {{"archive", who.archive},
-                                                                     {"owned", who.owned},
-                                                                     {"owner", who.owner},
-                                                                     {"others", *others}}));
-    }
-  }
-  return texts;
+  return summary_texts(summaries, owners, "patches-overrides-tables", "patches-overrides-others", mod.name);
 }
 
 }  // namespace
