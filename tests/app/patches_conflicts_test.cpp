@@ -54,6 +54,9 @@ struct Scene {
       five.file(t, FileKind::tables);
     }
     four.file("(listfile)", FileKind::other);
+    // The release deletes a file of patch-4 and wins: a replacing override.
+    four.file("A\\Dropped.blp", FileKind::textures);
+    five.file("A\\Dropped.blp", FileKind::textures, true, true);
     five.file("(listfile)", FileKind::other);
     for (const char* m : {"A\\One.m2", "A\\Two.m2"}) {
       z.file(m, FileKind::models);
@@ -102,6 +105,7 @@ TEST_F(Languages, OverridesAndBreaksOfARelease) {
   EXPECT_EQ(got->lines, (std::vector<std::string>{
                             "Installing “HD” would override the tables your custom Data/patch-4.MPQ replaces: "
                             "T1.dbc, t2.dbc, T3.dbc, t4.dbc and 3 more.",
+                            "Installing “HD” would override 1 texture your custom Data/patch-4.MPQ replaces.",
                             "Data/patch-Z.MPQ would override 2 models, 1 table and 5 textures “HD” brings.",
                         }));
   ASSERT_TRUE(got->would_break);
@@ -112,7 +116,7 @@ TEST_F(Languages, OverridesAndBreaksOfARelease) {
 
   // Owned by an installed mod of the list: the owner's name.
   s.owners.names["ui"] = "Big UI";
-  EXPECT_EQ(run()->lines[1], "“Big UI”'s Data/patch-Z.MPQ would override 2 models, 1 table and 5 textures “HD” brings.");
+  EXPECT_EQ(run()->lines[2], "“Big UI”'s Data/patch-Z.MPQ would override 2 models, 1 table and 5 textures “HD” brings.");
   s.owners.names.erase("ui");
 
   apply_language(lang("es"));
@@ -120,6 +124,7 @@ TEST_F(Languages, OverridesAndBreaksOfARelease) {
   EXPECT_EQ(got->lines, (std::vector<std::string>{
                             "Instalar “HD” sobrescribiría las tablas que reemplaza tu Data/patch-4.MPQ personalizado: "
                             "T1.dbc, t2.dbc, T3.dbc, t4.dbc y 3 más.",
+                            "Instalar “HD” sobrescribiría 1 textura que reemplaza tu Data/patch-4.MPQ personalizado.",
                             "Data/patch-Z.MPQ sobrescribiría 2 modelos, 1 tabla y 5 texturas que trae “HD”.",
                         }));
   EXPECT_EQ(got->would_break->first, "Este mod rompería uno de tus parches.");
@@ -128,6 +133,8 @@ TEST_F(Languages, OverridesAndBreaksOfARelease) {
   EXPECT_EQ(got->lines, (std::vector<std::string>{
                             "Instal·lar “HD” sobreescriuria les taules que substitueix el teu Data/patch-4.MPQ "
                             "personalitzat: T1.dbc, t2.dbc, T3.dbc, t4.dbc i 3 més.",
+                            "Instal·lar “HD” sobreescriuria 1 textura que substitueix el teu Data/patch-4.MPQ "
+                            "personalitzat.",
                             "Data/patch-Z.MPQ sobreescriuria 2 models, 1 taula i 5 textures que porta “HD”.",
                         }));
   EXPECT_EQ(got->would_break->second,
