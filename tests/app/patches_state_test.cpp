@@ -131,11 +131,21 @@ TEST(PatchesState, AClientForgottenDuringItsScanLosesItsCache) {
                                   core::patches::Archive{});
   const fs::path folder = core::patches::client_cache_folder(root, client);
   ASSERT_TRUE(fs::exists(folder));
+  const auto gone = [&] {
+    for (int i = 0; i < 200 && fs::exists(folder); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !fs::exists(folder);
+  };
+  // Forgetting the client drops its entry and its records.
   h.app.patches.entries[client].state = scan_state::Started{};
-  h.app.patches.entries.erase(client);
+  h.run(lift<msg::Patches, Message>(forget_client_patches(h.app.patches, client)));
+  EXPECT_FALSE(h.app.patches.entries.contains(client));
+  EXPECT_TRUE(gone());
+  // The scan it ran ends afterwards and wrote a record meanwhile: dropped again.
+  core::patches::write_cache_file(core::patches::archive_cache_path(root, client, "Data/patch.MPQ"),
+                                  core::patches::Archive{});
   h.send(msg::Patches{patch_msg::Inspected{client, result()}});
-  for (int i = 0; i < 200 && fs::exists(folder); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_TRUE(gone());
+  EXPECT_FALSE(h.app.patches.entries.contains(client));
 }
 
 TEST(PatchesStream, EveryItemArrivesInOrderBeforeTheResult) {
