@@ -13,11 +13,11 @@
 #include "core/patches/cache.h"
 #include "tests/core/mpq_writers.h"
 
-#include <StormLib.h>
 #include <benchmark/benchmark.h>
 
 #include "bench/ratio_reporter.h"
 #include "bench/read_every_file.h"
+#include "bench/storm_patch.h"
 #include <stdlib.h>
 
 #include <cstdio>
@@ -31,7 +31,9 @@ namespace {
 namespace fs = std::filesystem;
 namespace mpq = tarnwick::core::mpq;
 namespace cache = tarnwick::core::patches;
-using tarnwick::mpq_test::Bytes;
+using bench_storm::Bytes;
+using bench_storm::PatchFile;
+using bench_storm::content;
 
 constexpr int MODELS = 1000;
 constexpr int TEXTURES_PER_MODEL = 3;
@@ -42,26 +44,10 @@ fs::path g_client;
 fs::path g_root;
 const std::string ARCHIVE_KEY = "Data/patch-4.MPQ";
 
-// Bytes that compress somewhat, quickly: runs of a few values with noise.
-Bytes content(std::size_t size, std::uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes out(size);
-  for (std::size_t i = 0; i < size; i += 4) {
-    const std::uint32_t word = (rng() % 3 == 0) ? rng() : (rng() & 0x0F0F);
-    for (std::size_t k = 0; k < 4 && i + k < size; ++k) out[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
-  }
-  return out;
-}
-
 std::string model_name(int i) { return "Creature\\Bench" + std::to_string(i) + "\\Bench" + std::to_string(i) + ".m2"; }
 std::string texture_name(int i, int k) {
   return "Creature\\Bench" + std::to_string(i) + "\\Skin" + std::to_string(k) + ".blp";
 }
-
-struct PatchFile {
-  std::string name;
-  Bytes data;
-};
 
 std::vector<PatchFile> patch_files() {
   using tarnwick::mpq_test::DbcWriter;
@@ -114,29 +100,6 @@ std::vector<PatchFile> patch_files() {
   return files;
 }
 
-bool write_archive(const fs::path& path, std::size_t& total) {
-  const auto files = patch_files();
-  SFILE_CREATE_MPQ create{};
-  create.cbSize = sizeof(create);
-  create.dwMpqVersion = MPQ_FORMAT_VERSION_1;
-  create.dwFileFlags1 = MPQ_FILE_DEFAULT_INTERNAL;
-  create.dwSectorSize = 4096;
-  create.dwMaxFileCount = static_cast<DWORD>(files.size() + 16);
-  HANDLE h = nullptr;
-  if (!SFileCreateArchive2(path.c_str(), &create, &h)) return false;
-  for (const auto& file : files) {
-    HANDLE f = nullptr;
-    total += file.data.size();
-    if (!SFileCreateFile(h, file.name.c_str(), 0, static_cast<DWORD>(file.data.size()), 0, MPQ_FILE_COMPRESS, &f) ||
-        !SFileWriteFile(f, file.data.data(), static_cast<DWORD>(file.data.size()), MPQ_COMPRESSION_ZLIB) ||
-        !SFileFinishFile(f)) {
-      SFileCloseArchive(h);
-      return false;
-    }
-  }
-  return SFileCloseArchive(h);
-}
-
 void BM_ReadEveryFile(benchmark::State& state) {
   for (auto _ : state) {
     const auto bytes = read_every_listed_file(g_client / ARCHIVE_KEY);
@@ -185,7 +148,7 @@ int main(int argc, char** argv) {
   fs::create_directories(g_client / "Data");
   std::size_t total = 0;
   std::fprintf(stderr, "Writing the patch with StormLib...\n");
-  if (!write_archive(g_client / ARCHIVE_KEY, total)) {
+  if (!bench_storm::write_archive(g_client / ARCHIVE_KEY, patch_files(), total)) {
     std::fprintf(stderr, "StormLib could not write the archive\n");
     fs::remove_all(dir);
     return 1;

@@ -131,7 +131,7 @@ std::pair<App, AppTask> boot() {
   const fs::path kept = local_program_folder() / "torrents";
   move_kept_torrents(kept);
 
-  app.patches.cache_folder = patch_cache_folder();
+  app.patches.cache_root = patch_cache_folder();
   app.clients.mods.patch_cache = patch_cache_folder();
   app.clients.mods.mods_folder = local_program_folder() / "mods";
   app.download.kept_folder = kept;

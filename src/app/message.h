@@ -77,7 +77,7 @@ struct Game {
   GameMessage message;
 };
 struct Patches {
-  PatchMessage message;
+  PatchesMessage message;
 };
 struct Settings {
   SettingsMessage message;

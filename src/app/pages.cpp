@@ -44,9 +44,23 @@ AppTask start_job(App& app, DownloadJob job) {
   return lift<msg::Download, Message>(start_download_job(app.download, std::move(job), app.config, app.web_client));
 }
 
-// What a check reads of the client's patches: the findings come with the
-// patch scan; until it gives them the check reports the patches as not looked at.
-PatchesInput prepare_client_job(const PatchesState&, const fs::path&) { return PatchesInput{}; }
+// What a check reads of the client's last patch scan; none before one ends.
+PatchesInput prepare_client_job(const PatchesState& patches, const fs::path& folder) {
+  auto it = patches.entries.find(folder);
+  if (it == patches.entries.end() || !it->second.inspection) return PatchesInput{};
+  const auto& inspection = *it->second.inspection;
+  auto findings = std::make_shared<report::PatchFindings>();
+  findings->twins = inspection.twins;
+  for (const auto& need : inspection.unmet) {
+    using State = core::patches::SetAside::State;
+    const auto state = need.state.state == State::BackedUp      ? report::SetAside::BackedUp
+                       : need.state.state == State::SwitchedOff ? report::SetAside::SwitchedOff
+                                                                : report::SetAside::NeverLooked;
+    findings->unmet.push_back({need.archive, need.holder, state, need.kind});
+  }
+  for (const auto& [name, error] : inspection.unreadable) findings->unreadable.push_back({name, error});
+  return PatchesInput{std::move(findings)};
+}
 
 }  // namespace
 
@@ -220,7 +234,7 @@ AppTask update_page(App& app, msg::Clients message) {
           forget_client(app.config, folder);
           app.client = client_state::None{};
           clear_recognition_proposals(app.recognition);
-          app.patches.entries.erase(folder);
+          auto drop = lift<msg::Patches, Message>(forget_client_patches(app.patches, folder));
           (void)sync_patch_state(app);
           AppTask next;
           if (app.config.selected) {
@@ -231,7 +245,7 @@ AppTask update_page(App& app, msg::Clients message) {
             app.setup = new_setup_form(false);
             next = focus_input("setup-path");
           }
-          return AppTask::batch_of(std::move(stop), std::move(next), save_settings(app));
+          return AppTask::batch_of(std::move(stop), std::move(drop), std::move(next), save_settings(app));
         } else if constexpr (std::is_same_v<T, clients_outcome::Changed>) {
           OpenClient* open = open_client_of(app);
           if (!open || compare_folders(open->identity.folder, o.client.folder) != 0) return {};

@@ -70,15 +70,15 @@ AppTask client_files_changed(App& app, const fs::path& folder) {
 AppTask sync_patch_state(App& app) {
   app.clients.inspecting.clear();
   for (const auto& [folder, entry] : app.patches.entries) {
-    if (!entry.finished()) app.clients.inspecting.insert(folder);
+    if (entry.running()) app.clients.inspecting.insert(folder);
   }
   OpenClient* open = open_client_of(app);
   if (!open) return {};
   const fs::path& folder = open->identity.folder;
-  std::shared_ptr<const PatchReport> report;
-  if (auto it = app.patches.entries.find(folder); it != app.patches.entries.end()) report = it->second.report;
+  std::shared_ptr<const PatchInspection> report;
+  if (auto it = app.patches.entries.find(folder); it != app.patches.entries.end()) report = it->second.inspection;
   if (open->scan) {
-    open->scan->scan.archives = report ? report->archives : nullptr;
+    open->scan->scan.archives = report ? report->order : nullptr;
     open->scan->scan.complete = report ? report->complete : false;
   }
   auto& mods = app.clients.mods;
@@ -108,8 +108,8 @@ AppTask inspect_current_patches(App& app) {
 AppTask relist_archives_on_focus(const OpenClient* client, const PatchesState& patches) {
   if (!client) return {};
   auto it = patches.entries.find(client->identity.folder);
-  if (it != patches.entries.end() && !it->second.finished()) return {};
-  return lift<msg::Patches, Message>(list_mpq_archives(client->identity.folder, locale_or_enus(client->identity.locale)));
+  if (it != patches.entries.end() && it->second.running()) return {};
+  return lift<msg::Patches, Message>(start_archive_listing(client->identity.folder, locale_or_enus(client->identity.locale)));
 }
 
 toolkit::Task<DownloadMessage> stop_download_for_client(DownloadState& download, const fs::path& folder) {

@@ -120,9 +120,9 @@ AppTask on_addons_scanned(App& app, msg::AddonsScanned scanned) {
   core::AddonScan& scan = *scanned.scan;
   TLOG_INFO(LOG, "Scanned {}: {} folder(s) in Interface/AddOns, {} addon(s) with saved settings",
             core::path_text(scanned.folder), scan.folders.size(), count_saved_settings_addons(scan));
-  if (auto it = app.patches.entries.find(scanned.folder); it != app.patches.entries.end() && it->second.finished()) {
-    scan.archives = it->second.report->archives;
-    scan.complete = it->second.report->complete;
+  if (auto it = app.patches.entries.find(scanned.folder); it != app.patches.entries.end() && it->second.inspection) {
+    scan.archives = it->second.inspection->order;
+    scan.complete = it->second.inspection->complete;
   } else {
     scan.archives = nullptr;
     scan.complete = false;
@@ -364,7 +364,7 @@ bool play_allowed(const App& app) {
     return false;
   }
   auto patches = app.patches.entries.find(folder);
-  return patches == app.patches.entries.end() || patches->second.finished();
+  return patches == app.patches.entries.end() || !patches->second.running();
 }
 
 std::optional<std::string> describe_update_block(const App& app) {

@@ -18,7 +18,9 @@
 
 namespace tarnwick {
 
-struct PatchReport;
+namespace core::patches {
+struct PatchInspection;
+}
 
 // One mod of the mods list.
 struct ModRecord {
@@ -69,7 +71,7 @@ struct ModsState {
   std::optional<ModJob> job;
   std::map<std::filesystem::path, std::map<std::string, std::vector<ModProblem>>, FolderLess> statuses;
   std::map<std::filesystem::path, std::map<std::string, std::vector<std::string>>, FolderLess> conflict_findings;
-  std::map<std::filesystem::path, std::pair<std::shared_ptr<const PatchReport>, core::Locale>, FolderLess>
+  std::map<std::filesystem::path, std::pair<std::shared_ptr<const core::patches::PatchInspection>, core::Locale>, FolderLess>
       conflict_basis;
   std::map<std::filesystem::path, std::set<std::string>, FolderLess> noted;
   // The last mods-list fetch error, kept only while no mods list is held.

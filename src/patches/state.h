@@ -1,60 +1,101 @@
 #pragma once
-// The patch inspections as far as the application loop follows them: one
-// entry per client folder, running or finished with its shared report.
+// The patch scans as the application follows them: one entry per client
+// folder with whether a scan runs and how far it got, whether it has been
+// slow enough to show the banner, the result kept for the current client,
+// whether another scan was asked for meanwhile, and the locale to scan with.
+// Also the messages of the scan stream and of the archive listing job.
+#include <expected>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "core/locale.h"
-#include "core/mpq/load_order.h"
+#include "core/patches/listing.h"
+#include "core/patches/scan.h"
 #include "src/config.h"
 #include "src/errors.h"
 #include "toolkit/task.h"
 
 namespace tarnwick {
 
-// What a finished inspection found: the archive index and whether it covers every archive.
-struct PatchReport {
-  std::shared_ptr<const core::mpq::LoadOrder> archives;
-  bool complete = false;
-};
+using core::patches::InspectionProgress;
+using core::patches::ListedArchive;
+using core::patches::PatchInspection;
 
-struct PatchEntry {
-  // None while the inspection runs.
-  std::shared_ptr<const PatchReport> report;
-  bool finished() const { return report != nullptr; }
+namespace scan_state {
+struct Idle {};
+// A scan runs and has not reported yet.
+struct Started {};
+// A scan runs; its last progress item.
+struct Reported {
+  InspectionProgress item;
+};
+}  // namespace scan_state
+using ScanState = std::variant<scan_state::Idle, scan_state::Started, scan_state::Reported>;
+
+struct ClientPatches {
+  ScanState state;
+  bool slow = false;  // an item of the running scan reported more than 2 s
+  std::shared_ptr<const PatchInspection> inspection;
+  bool restart = false;  // asked for again while a scan ran
+  core::Locale locale = core::Locale::enUS;
+  bool running() const { return !std::holds_alternative<scan_state::Idle>(state); }
 };
 
 struct PatchesState {
-  std::filesystem::path cache_folder;  // patch facts cache
-  std::map<std::filesystem::path, PatchEntry, FolderLess> entries;
+  std::filesystem::path cache_root;  // the patch-facts cache
+  std::optional<std::filesystem::path> current;  // the client asked for last
+  std::map<std::filesystem::path, ClientPatches, FolderLess> entries;
 };
 
 namespace patch_msg {
-// An inspection ended with its report.
+// One progress item of a client's scan.
+struct Progress {
+  std::filesystem::path folder;
+  InspectionProgress item;
+};
+// The end of a client's scan.
 struct Inspected {
   std::filesystem::path folder;
-  std::shared_ptr<const PatchReport> report;
+  std::expected<std::shared_ptr<const PatchInspection>, std::string> result;
 };
-// The client's archives were listed again.
-struct Listed {
+// The end of the archive listing job.
+struct ArchivesListed {
+  std::expected<std::vector<ListedArchive>, std::string> result;
   std::filesystem::path folder;
-  std::expected<std::vector<std::string>, std::string> archives;
 };
 }  // namespace patch_msg
-using PatchMessage = std::variant<patch_msg::Inspected, patch_msg::Listed>;
+using PatchesMessage = std::variant<patch_msg::Progress, patch_msg::Inspected, patch_msg::ArchivesListed>;
 
-// Applies a patch message; an inspection's report finishes its entry.
-toolkit::Task<PatchMessage> patches_update(PatchesState& patches, PatchMessage message, Toasts& toasts);
+// The scan the stream runs (the real one unless a test gives another).
+using PatchScan = std::function<std::expected<PatchInspection, std::string>(
+    const std::filesystem::path&, core::Locale, const std::filesystem::path&, const core::patches::ProgressSink&)>;
 
-// Starts or restarts the inspection of a client's patches when needed; no
-// inspection runs until the patch scan lands.
-toolkit::Task<PatchMessage> ensure_patch_inspection(PatchesState& patches, const std::filesystem::path& folder,
-                                                    core::Locale locale);
+// Asks for a scan of the client now: drops the kept results when the client
+// is another than the current one, then starts a scan, or marks a running
+// one to run again.
+toolkit::Task<PatchesMessage> ensure_patch_inspection(PatchesState& patches, const std::filesystem::path& folder,
+                                                      core::Locale locale);
+// Starts a scan of a client that has an entry; no task without one.
+toolkit::Task<PatchesMessage> start_patch_inspection(PatchesState& patches, const std::filesystem::path& folder);
+// The scan as a stream: every progress item in order, then one Inspected;
+// a scan that throws ends with the runtime's "task N panicked …".
+toolkit::Task<PatchesMessage> patch_inspection_stream(const std::filesystem::path& folder, core::Locale locale,
+                                                      const std::filesystem::path& cache_root, PatchScan scan = {});
+toolkit::Task<PatchesMessage> patches_update(PatchesState& patches, PatchesMessage message, Toasts& toasts);
 
-// Lists a client's MPQ archives in load order on the blocking pool.
-toolkit::Task<PatchMessage> list_mpq_archives(const std::filesystem::path& folder, core::Locale locale);
+// The archive listing job, run when the window gets the focus back.
+toolkit::Task<PatchesMessage> start_archive_listing(const std::filesystem::path& folder, core::Locale locale);
+
+// Drops a forgotten client's entry and, on the blocking pool, its cache records.
+toolkit::Task<PatchesMessage> forget_client_patches(PatchesState& patches, const std::filesystem::path& folder);
+
+// The entry of a client, if it has one.
+const ClientPatches* find_client_patches(const PatchesState& patches, const std::filesystem::path& folder);
 
 }  // namespace tarnwick

@@ -4,6 +4,7 @@
 #include "src/app/update.h"
 #include "src/i18n.h"
 #include "src/recognize/view.h"
+#include "src/patches/view.h"
 #include "src/views/clients_page.h"
 #include "src/views/dialog_layer.h"
 #include "src/views/download_summary.h"
@@ -137,6 +138,7 @@ std::vector<tk::Element<Message>> floating_panels(const App& app) {
     return tk::Element<Message>(container(std::move(content)).padding(14).width(tk::Length::fill()).style(style::floating_panel));
   };
   if (auto banner = view_recognition_banner(app.recognition)) panels.push_back(framed(std::move(*banner)));
+  if (auto scan = view_patch_banner(app.patches, selected_folder(app))) panels.push_back(framed(std::move(*scan)));
   if (auto summary = view_download_summary(app.download.download, app.config.downloads)) {
     panels.push_back(framed(std::move(*summary)));
   }

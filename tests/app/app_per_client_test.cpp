@@ -9,6 +9,17 @@
 using namespace app_tests;
 namespace fs = std::filesystem;
 
+namespace {
+// A scan of the current client ends with a new result object.
+std::shared_ptr<const PatchInspection> inspected(Harness& h, const fs::path& folder) {
+  h.app.patches.current = folder;
+  h.app.patches.entries[folder].state = scan_state::Started{};
+  auto report = std::make_shared<const PatchInspection>();
+  h.send(msg::Patches{patch_msg::Inspected{folder, report}});
+  return report;
+}
+}  // namespace
+
 TEST(AppPerClient, ThePatchConflictCheckRunsAgainOnlyForANewReportObject) {
   Harness h;
   const fs::path a = "/games/a";
@@ -17,31 +28,30 @@ TEST(AppPerClient, ThePatchConflictCheckRunsAgainOnlyForANewReportObject) {
   auto checks = [&] { return mods.conflict_checks[a]; };
 
   // The inspection runs: no basis, no check; the folder is marked.
-  h.app.patches.entries[a] = PatchEntry{};
+  h.app.patches.entries[a].state = scan_state::Started{};
   (void)sync_patch_state(h.app);
   EXPECT_EQ(checks(), 0u);
   EXPECT_TRUE(h.app.clients.inspecting.contains(a));
 
   // It finishes: one check, with the client's locale.
-  auto report = std::make_shared<const PatchReport>();
-  h.send(msg::Patches{patch_msg::Inspected{a, report}});
+  auto report = inspected(h, a);
   EXPECT_EQ(checks(), 1u);
   EXPECT_FALSE(h.app.clients.inspecting.contains(a));
   EXPECT_EQ(mods.conflict_basis.at(a).first, report);
   // The same report again starts nothing; an equal report in a new object does.
   (void)sync_patch_state(h.app);
   EXPECT_EQ(checks(), 1u);
-  h.send(msg::Patches{patch_msg::Inspected{a, std::make_shared<const PatchReport>()}});
+  inspected(h, a);
   EXPECT_EQ(checks(), 2u);
 
   // Another client's inspection finishing drops A's findings; a running one removes the basis.
   mods.conflict_findings[a]["hd"] = {"textures"};
   const fs::path b = "/games/b";
   h.open(b);
-  h.send(msg::Patches{patch_msg::Inspected{b, std::make_shared<const PatchReport>()}});
+  inspected(h, b);
   EXPECT_FALSE(mods.conflict_findings.contains(a));
   EXPECT_FALSE(mods.conflict_basis.contains(a));
-  h.app.patches.entries[b] = PatchEntry{};
+  h.app.patches.entries[b] = ClientPatches{scan_state::Started{}};
   (void)sync_patch_state(h.app);
   EXPECT_FALSE(mods.conflict_basis.contains(b));
 }

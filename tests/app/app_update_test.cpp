@@ -111,9 +111,9 @@ TEST(AppUpdate, PlayStartsTheGameOnlyWhenEveryTestHolds) {
        true},
       {"another client's files being put in place",
        [](App& a) { a.download.download = record_in(phase::Putting{}, fs::path("/games/other")); }, true},
-      {"its patches being looked at", [](App& a) { a.patches.entries["/games/wow"] = PatchEntry{}; }, false},
+      {"its patches being looked at", [](App& a) { a.patches.entries["/games/wow"] = ClientPatches{scan_state::Started{}}; }, false},
       {"its patches looked at",
-       [](App& a) { a.patches.entries["/games/wow"] = PatchEntry{std::make_shared<PatchReport>()}; }, true},
+       [](App& a) { a.patches.entries["/games/wow"].inspection = std::make_shared<PatchInspection>(); }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -170,12 +170,13 @@ TEST(AppUpdate, ResultsForAnotherClientChangeNothing) {
 TEST(AppUpdate, AScanTakesTheFinishedInspectionsArchiveIndex) {
   Harness h;
   h.open("/games/b");
-  auto report = std::make_shared<PatchReport>(PatchReport{std::make_shared<core::mpq::LoadOrder>(), true});
-  h.app.patches.entries["/games/b"] = PatchEntry{report};
+  auto report = std::make_shared<PatchInspection>();
+  report->order = std::make_shared<core::mpq::LoadOrder>();
+  h.app.patches.entries["/games/b"].inspection = report;
   h.send(msg::AddonsScanned{"/games/b", core::AddonScan{}});
   const auto& slot = open_client_of(h.app)->scan;
   ASSERT_TRUE(slot.has_value());
-  EXPECT_EQ(slot->scan.archives, report->archives);
+  EXPECT_EQ(slot->scan.archives, report->order);
   EXPECT_TRUE(slot->scan.complete);
 }
 

@@ -118,7 +118,7 @@ TEST_F(Header, EachConditionDisablesPlayAlone) {
          a.download.download->client = FOLDER;
          a.download.download->phase = phase::Downloading{};
        }, true, "Play"},
-      {"patches looked at", [](App& a) { a.patches.entries[FOLDER] = PatchEntry{}; }, false, "Play"},
+      {"patches looked at", [](App& a) { a.patches.entries[FOLDER] = ClientPatches{scan_state::Started{}}; }, false, "Play"},
   };
   for (const auto& c : cases) {
     App app = open_app();
