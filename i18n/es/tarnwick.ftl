@@ -163,6 +163,7 @@ addons-an-addon = un addon
 addons-install-failed = No se pudo instalar { $name }: { $error }
 addons-cant-install-now = { $name } no se puede instalar en este momento.
 addons-install-from-failed = No se pudo instalar desde { $path }: { $error }
+addons-folders-busy = { $name } no puede empezar ahora: otra instalación o acción está cambiando { $folders }. Vuelve a intentarlo cuando termine.
 addons-status-all = Todos los addons ({ $count })
 addons-status-installed = Instalados ({ $count })
 addons-status-updatable = Con actualización ({ $count })

@@ -2,18 +2,9 @@
 
 namespace tarnwick {
 
-void clear_addon_lookups(AddonsState& addons) { ++addons.lookups_cleared; }
-
 void clear_recognition_proposals(RecognitionState& recognition) {
   recognition.proposals.clear();
   recognition.shown = false;
-}
-
-AddonsResult addons_update(AddonsState&, AddonsMessage message, const Catalog&, const WebClientSlot&,
-                           const std::optional<std::filesystem::path>&, const core::AddonScan*, bool,
-                           Toasts& toasts) {
-  if (auto* failed = std::get_if<addons_msg::OpenFailed>(&message)) push_error_toast(toasts, std::move(failed->text));
-  return {};
 }
 
 TransferResult transfer_update(std::optional<ImportState>& import, TransferMessage message, const Catalog&,
