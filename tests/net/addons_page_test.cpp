@@ -32,6 +32,7 @@ std::string toc(std::string_view title, std::string_view extra = {}) {
 // Zips the folders under `root` into bytes, with the zip tool.
 std::string zip_of(const fs::path& root) {
   const fs::path zip = root.parent_path() / (root.filename().string() + ".zip");
+  fs::remove(zip);  // zip adds to an archive already there
   const auto command = fmt::format("cd '{}' && zip -qr '{}' .", root.string(), zip.string());
   EXPECT_EQ(std::system(command.c_str()), 0);
   return tests::slurp(zip);
@@ -103,6 +104,7 @@ struct AddonsPageEndToEnd : ::testing::Test {
   // An archive of addon folders at the server, by name.
   void serve(const std::string& name, const std::map<std::string, std::string>& files) {
     const fs::path root = h.dir.path / "made" / name;
+    fs::remove_all(root);
     for (const auto& [path, text] : files) write(root / path, text);
     archives[name] = zip_of(root);
   }
@@ -216,10 +218,12 @@ TEST_F(AddonsPageEndToEnd, AnExternalInstallFromAPickedZip) {
 }
 
 TEST_F(AddonsPageEndToEnd, AnExternalInstallFromAPickedFolderWithNestedFolders) {
+  // As a code host's download unpacks: the addon in a folder named after the
+  // repository, a second addon that needs it nested inside.
   const fs::path picked = h.dir.path / "download";
-  write(picked / "Outer" / "Outer.toc", toc("Outer"));
-  write(picked / "Outer" / "Outer.lua", "x");
-  write(picked / "Outer" / "Inner" / "Inner.toc", toc("Inner", "## Dependencies: Outer\n"));
+  write(picked / "Outer-main" / "Outer.toc", toc("Outer"));
+  write(picked / "Outer-main" / "Outer.lua", "x");
+  write(picked / "Outer-main" / "Inner" / "Inner.toc", toc("Inner", "## Dependencies: Outer\n"));
   picker->answer = picked;
 
   addons_send(addons_msg::OpenExternal{});
@@ -234,7 +238,7 @@ TEST_F(AddonsPageEndToEnd, AnExternalInstallFromAPickedFolderWithNestedFolders) 
   EXPECT_TRUE(fs::exists(addons / "Outer" / "Outer.lua"));
   EXPECT_FALSE(fs::exists(addons / "Outer" / "Inner")) << "each is copied on its own";
   EXPECT_TRUE(fs::exists(addons / "Inner" / "Inner.toc"));
-  EXPECT_TRUE(fs::exists(picked / "Outer" / "Inner" / "Inner.toc")) << "the picked folder stays";
+  EXPECT_TRUE(fs::exists(picked / "Outer-main" / "Inner" / "Inner.toc")) << "the picked folder stays";
 
   // A folder inside AddOns is refused by the read.
   picker->answer = addons / "Outer";
