@@ -33,6 +33,8 @@ struct FoundAddon {
   std::string name;
   std::string location;  // where the folder sits below the picked root
   Toc toc;
+
+  friend bool operator==(const FoundAddon&, const FoundAddon&) = default;
 };
 
 struct ExaminedFolder {

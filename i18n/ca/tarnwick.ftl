@@ -163,6 +163,7 @@ addons-an-addon = un addon
 addons-install-failed = No s'ha pogut instal·lar { $name }: { $error }
 addons-cant-install-now = { $name } no es pot instal·lar ara mateix.
 addons-install-from-failed = No s'ha pogut instal·lar des de { $path }: { $error }
+addons-folders-busy = { $name } no pot començar ara: una altra instal·lació o acció està canviant { $folders }. Torna-ho a provar quan acabi.
 addons-status-all = Tots els addons ({ $count })
 addons-status-installed = Instal·lats ({ $count })
 addons-status-updatable = Amb actualització ({ $count })
@@ -358,7 +359,6 @@ recognize-about = Aquestes carpetes d'Interface/AddOns són exactament el que in
 recognize-close = Tanca
 recognize-recognizing = S'està reconeixent…
 recognize-recognize = Reconeix
-addons-folders-busy = { $name } no pot començar ara: una altra instal·lació o acció està canviant { $folders }. Torna-ho a provar quan acabi.
 
 ## Clients: the page, the mods, the patches
 

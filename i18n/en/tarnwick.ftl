@@ -164,6 +164,7 @@ addons-an-addon = an addon
 addons-install-failed = Could not install { $name }: { $error }
 addons-cant-install-now = { $name } can't be installed right now.
 addons-install-from-failed = Could not install from { $path }: { $error }
+addons-folders-busy = { $name } can't start now: another install or action is changing { $folders }. Try again when it ends.
 addons-status-all = All addons ({ $count })
 addons-status-installed = Installed ({ $count })
 addons-status-updatable = Updates available ({ $count })
@@ -356,7 +357,6 @@ recognize-about = These folders in Interface/AddOns are exactly what one of the 
 recognize-close = Close
 recognize-recognizing = Recognizing…
 recognize-recognize = Recognize
-addons-folders-busy = { $name } can't start now: another install or action is changing { $folders }. Try again when it ends.
 
 ## Clients: the page, the mods, the patches
 

@@ -163,6 +163,7 @@ addons-an-addon = un addon
 addons-install-failed = No se pudo instalar { $name }: { $error }
 addons-cant-install-now = { $name } no se puede instalar en este momento.
 addons-install-from-failed = No se pudo instalar desde { $path }: { $error }
+addons-folders-busy = { $name } no puede empezar ahora: otra instalación o acción está cambiando { $folders }. Vuelve a intentarlo cuando termine.
 addons-status-all = Todos los addons ({ $count })
 addons-status-installed = Instalados ({ $count })
 addons-status-updatable = Con actualización ({ $count })
@@ -358,7 +359,6 @@ recognize-about = Estas carpetas de Interface/AddOns son exactamente lo que inst
 recognize-close = Cerrar
 recognize-recognizing = Reconociendo…
 recognize-recognize = Reconocer
-addons-folders-busy = { $name } no puede empezar ahora: otra instalación u otra acción está cambiando { $folders }. Vuelve a intentarlo cuando termine.
 
 ## Clients: the page, the mods, the patches
 

@@ -1,5 +1,5 @@
 #pragma once
-// The handlers of the Addons page and the export and import, as small as the
+// The handlers of the export and import, as small as the
 // application loop needs them until those pages land.
 #include <filesystem>
 #include <optional>
@@ -10,10 +10,6 @@
 #include "src/net/http.h"
 
 namespace tarnwick {
-
-AddonsResult addons_update(AddonsState& addons, AddonsMessage message, const Catalog& catalog,
-                           const WebClientSlot& client, const std::optional<std::filesystem::path>& folder,
-                           const core::AddonScan* scan, bool game_running, Toasts& toasts);
 
 TransferResult transfer_update(std::optional<ImportState>& import, TransferMessage message, const Catalog& catalog,
                                const std::optional<std::filesystem::path>& folder, const core::AddonScan* scan,

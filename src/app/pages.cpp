@@ -7,6 +7,7 @@
 #include "platform/log.h"
 #include "src/addons/app_tasks.h"
 #include "src/addons/handler.h"
+#include "src/addons/update.h"
 #include "src/app/games.h"
 #include "src/app/jobs.h"
 #include "src/app/per_client.h"
@@ -34,10 +35,9 @@ const core::AddonScan* open_scan(const App& app) {
   return open && open->scan ? &open->scan->scan : nullptr;
 }
 
-std::string last_component_text(const std::string& from) {
-  const fs::path path(from);
-  const auto name = path.filename();
-  return name.empty() ? from : core::path_text(name);
+std::string last_component_text(const fs::path& from) {
+  const auto name = from.filename();
+  return core::path_text(name.empty() ? from : name);
 }
 
 AppTask start_job(App& app, DownloadJob job) {
@@ -141,8 +141,9 @@ AppTask update_page(App& app, msg::Recovery message) {
 
 AppTask update_page(App& app, msg::Addons message) {
   const auto folder = open_folder(app);
-  auto [task, outcome] = addons_update(app.addons, std::move(message.message), app.catalog, app.web_client, folder,
-                                       open_scan(app), is_selected_game_running(app), app.errors);
+  auto [task, outcome] = addons_update(app.addons, app.addon_folders, std::move(message.message), app.catalog,
+                                       app.web_client, app.github.addon_credentials, folder, open_scan(app),
+                                       is_selected_game_running(app), app.errors, app.picker);
   AppTask lifted = lift<msg::Addons, Message>(std::move(task));
   if (!outcome) return lifted;
   return std::visit(
@@ -160,12 +161,12 @@ AppTask update_page(App& app, msg::Addons message) {
             app.config.sources.erase(o.key);
           }
           core::apply_source_choices(app.catalog.entries, app.config.sources);
-          auto card = AppTask::done(msg::Addons{addons_msg::Card{o.key}});
+          auto card = AppTask::done(msg::Addons{addons_msg::ShowCard{o.key}});
           return AppTask::batch_of(std::move(lifted), save_settings(app), std::move(card));
         } else {
           std::string folders;
           for (const auto& f : o.folders) folders += (folders.empty() ? "" : ", ") + f;
-          app.notice = message_text_with("window-installed", {{"folders", folders}, {"from", last_component_text(o.from)}});
+          app.notice = message_text_with("window-installed", {{"folders", folders}, {"from", last_component_text(o.path)}});
           return AppTask::batch_of(std::move(lifted), start_addon_scan(app));
         }
       },

@@ -22,15 +22,19 @@ std::string percent_text(std::uint64_t done, std::uint64_t total) {
 
 std::vector<std::string> activity_description(const App& app) {
   std::vector<std::string> lines;
-  for (const auto& install : app.addons.installs) {
-    if (!install.cancelling) lines.push_back(message_text_with("addons-installing", {{"name", install.name}}));
+  for (const auto& [key, install] : app.addons.installs) {
+    if (!std::holds_alternative<InstallStage::Cancelling>(install.stage.value)) {
+      lines.push_back(message_text_with("addons-installing", {{"name", install.name}}));
+    }
   }
   std::sort(lines.begin(), lines.end());
-  if (app.addons.installing_from) {
-    const auto name = app.addons.installing_from->filename();
-    lines.push_back(message_text_with("addons-installing-from", {{"name", core::path_text(name)}}));
+  if (app.addons.external) {
+    if (const auto* installing = std::get_if<external_install::Installing>(&*app.addons.external)) {
+      const auto name = installing->path.filename();
+      lines.push_back(message_text_with("addons-installing-from", {{"name", core::path_text(name)}}));
+    }
   }
-  if (app.addons.job) lines.push_back(*app.addons.job);
+  if (app.addons.running_action) lines.push_back(*app.addons.running_action);
   if (app.clients.mods.job) lines.push_back(app.clients.mods.job->text);
   if (app.import && app.import->step == ImportStep::RestoringSettings) {
     lines.push_back(message_text("transfer-importing-settings"));

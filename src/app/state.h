@@ -12,6 +12,7 @@
 
 #include "core/addons/scan.h"
 #include "core/clients/identity.h"
+#include "platform/file_picker.h"
 #include "src/addons/folder_lock.h"
 #include "src/addons/message.h"
 #include "src/app/least_forms.h"
@@ -68,9 +69,11 @@ struct App {
   std::optional<RecoveryState> recovery;
   ClientState client;
   ClientsState clients;
-  AddonsState addons;
+  AddonsPage addons;
   // The AddOns folders that running addon jobs are changing.
   AddonFolderLock addon_folders;
+  // The file and folder dialogs (tests give their own).
+  std::shared_ptr<platform::FilePicker> picker = platform::system_file_picker();
   RecognitionState recognition;
   std::optional<ImportState> import;
   Catalog catalog;

@@ -114,7 +114,7 @@ AppTask on_addons_scanned(App& app, msg::AddonsScanned scanned) {
   if (!open || compare_folders(open->identity.folder, scanned.folder) != 0) return {};
   if (!scanned.scan) {
     push_error_toast(app.errors, message_text_with("window-client-not-read", {{"error", scanned.scan.error()}}));
-    clear_addon_lookups(app.addons);
+    app.addons.finished.clear();
     return {};
   }
   core::AddonScan& scan = *scanned.scan;
@@ -128,7 +128,7 @@ AppTask on_addons_scanned(App& app, msg::AddonsScanned scanned) {
     scan.complete = false;
   }
   open->scan = ScanSlot{std::move(scan)};
-  clear_addon_lookups(app.addons);
+  app.addons.finished.clear();
   recognize_addons(app);
   return lift<msg::Clients, Message>(refresh_client(app.clients, scanned.folder, selected_folder(app)));
 }
@@ -225,7 +225,7 @@ AppTask on_escape(App& app) {
     return update(app, msg::Transfer{transfer_msg::Escape{}});
   }
   if (app.tab != Tab::Addons) return update(app, msg::SelectTab{Tab::Addons});
-  return update(app, msg::Addons{addons_msg::Escape{}});
+  return update(app, msg::Addons{addons_msg::Dismiss{}});
 }
 
 AppTask on_quit_requested(App& app) {

@@ -24,12 +24,24 @@ ClientDownload downloading(DownloadPhase phase, DownloadPurpose purpose, std::ui
   return r;
 }
 
+// Catalog installs under way by name, each downloading or being called off.
+std::map<std::string, RunningInstall> installs(std::vector<std::pair<std::string, bool>> list) {
+  std::map<std::string, RunningInstall> out;
+  for (auto& [name, cancelling] : list) {
+    RunningInstall running;
+    running.name = name;
+    if (cancelling) running.stage = InstallStage::Cancelling{};
+    out.emplace("key " + name, std::move(running));
+  }
+  return out;
+}
+
 }  // namespace
 
 TEST(AppQuit, TheWorkUnderWayIsListedInItsOrder) {
   Harness h;
-  h.app.addons.installs = {{"Zeta", false}, {"Alpha", false}, {"Gone", true}};
-  h.app.addons.installing_from = fs::path("/home/me/Bags.zip");
+  h.app.addons.installs = installs({{"Zeta", false}, {"Alpha", false}, {"Gone", true}});
+  h.app.addons.external = external_install::Installing{fs::path("/home/me/Bags.zip"), {}};
   h.app.clients.mods.job = ModJob{"/games/a", "hd", "Installing HD textures"};
   h.app.import = ImportState{"/x.zip", ImportStep::RestoringSettings};
   h.app.download.download = downloading(phase::Downloading{}, purpose::Files{}, 999, 1000);
@@ -88,7 +100,7 @@ TEST(AppQuit, QuittingAsksOnlyWhileWorkIsUnderWay) {
   EXPECT_EQ(h.operations_of<toolkit::window::Close>().size(), 1u);
 
   Harness busy;
-  busy.app.addons.installs = {{"Alpha", false}};
+  busy.app.addons.installs = installs({{"Alpha", false}});
   busy.send(msg::QuitRequested{});
   EXPECT_TRUE(busy.app.quitting);
   EXPECT_EQ(busy.exits, 0);
@@ -100,7 +112,7 @@ TEST(AppQuit, QuittingAsksOnlyWhileWorkIsUnderWay) {
 
   // A cancelled install winding down asks nothing.
   Harness cancelled;
-  cancelled.app.addons.installs = {{"Alpha", true}};
+  cancelled.app.addons.installs = installs({{"Alpha", true}});
   cancelled.send(msg::QuitRequested{});
   EXPECT_EQ(cancelled.exits, 1);
   EXPECT_FALSE(cancelled.app.quitting);
@@ -169,7 +181,7 @@ TEST(AppQuit, TheUpdateIsBlockedByWorkOrByAGameALauncherStarted) {
   h.app.games["/games/b"].running = true;
   EXPECT_EQ(describe_update_block(h.app),
             "Close the game first: Windows keeps the launcher's file while the game runs.");
-  h.app.addons.installs = {{"Alpha", false}, {"Beta", false}};
+  h.app.addons.installs = installs({{"Alpha", false}, {"Beta", false}});
   EXPECT_EQ(describe_update_block(h.app), "Finish or stop what is under way first: Installing Alpha, Installing Beta");
 }
 

@@ -348,7 +348,7 @@ App screen(const char* name) {
   }
   if (n == "quit") {
     app.quitting = true;
-    app.addons.job = "Installing Bagnon";
+    app.addons.running_action = "Installing Bagnon";
   }
   if (n == "form") app.setup = new_setup_form(true);
   return app;

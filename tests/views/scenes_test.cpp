@@ -55,7 +55,7 @@ App quitting_app(bool busy) {
   App app;
   app.quitting = true;
   if (busy) {
-    app.addons.job = "Installing Bagnon";
+    app.addons.running_action = "Installing Bagnon";
     app.clients.mods.job = ModJob{};
     app.clients.mods.job->text = "Repairing the mod HD Textures";
   }
