@@ -13,11 +13,9 @@
 #include "core/addons/installed.h"
 #include "core/catalog.h"
 #include "core/saved_variables.h"
+#include "src/addons/page.h"
 
 namespace tarnwick {
-
-enum class StatusFilter { All, Installed, Updatable, NotInstalled, Attention, Leftover };
-enum class SortOrder { Name, Updated };
 
 inline constexpr std::array<StatusFilter, 6> STATUS_FILTERS{StatusFilter::All,          StatusFilter::Installed,
                                                             StatusFilter::Updatable,    StatusFilter::NotInstalled,
