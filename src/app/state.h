@@ -66,7 +66,7 @@ struct App {
   Config config;
   std::optional<RecoveryState> recovery;
   ClientState client;
-  ClientsState clients;
+  ClientsPage clients;
   AddonsState addons;
   // The AddOns folders that running addon jobs are changing.
   AddonFolderLock addon_folders;
