@@ -106,7 +106,7 @@ tk::Element<Message> view_setup_form(const SetupForm& form) {
                   .style(style::blue_button)
                   .on_press_maybe(may_submit(form) ? std::optional<Message>(setup(setup_msg::Submit{})) : std::nullopt));
   body.add(std::move(buttons));
-  return container(std::move(body)).padding(24).max_width(620).style(style::panel);
+  return container(std::move(body)).padding(24).width(tk::Length::fixed(620)).style(style::panel);
 }
 
 }  // namespace tarnwick
