@@ -18,6 +18,7 @@
 #include "src/views/root.h"
 #include "src/views/theme.h"
 #include "toolkit/layer_renderer.h"
+#include "toolkit/text.h"
 #include "toolkit/software/software_renderer.h"
 #include "toolkit/user_interface.h"
 
