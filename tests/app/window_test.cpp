@@ -156,6 +156,10 @@ TEST(Window, BrowsingTheFormAddsAClientThroughTheFileChooser) {
   tarnwick::core::testing::build_exe(client / "Wow.exe", tarnwick::core::testing::ExeSpec{});
   ASSERT_FALSE(HasFatalFailure());
   fs::create_directories(client / "Data" / "enUS");
+  fs::create_directories(client / "Data" / "esES");
+  tests::spit(client / "Data" / "enUS" / "realmlist.wtf", "set realmlist logon.example.com\r\n");
+  fs::create_directories(client / "WTF");
+  tests::spit(client / "WTF" / "Config.wtf", "SET locale \"enUS\"\r\n");
   // No desktop portal on the session bus: the form's Browse asks zenity, a fake one here.
   const fs::path bin = l.home.path / "bin";
   fs::create_directories(bin);
@@ -174,6 +178,27 @@ TEST(Window, BrowsingTheFormAddsAClientThroughTheFileChooser) {
   EXPECT_NE(tests::slurp(l.home.path / "zenity.args").find("--directory"), std::string::npos);
   const std::string saved = tests::slurp(settings);
   EXPECT_NE(saved.find(fmt::format("selected = \"{}\"", fs::canonical(client).string())), std::string::npos) << saved;
+  // On the Clients tab: the language pick list, then its second choice, esES.
+  l.x("xdotool search --name '^Tarnwick$' windowfocus --sync key ctrl+3");
+  ASSERT_TRUE(tests::eventually([&] { return tests::slurp(l.err).find("holds 5 KB") != std::string::npos; }, 10s));
+  std::this_thread::sleep_for(300ms);
+  l.x(fmt::format("xdotool mousemove --window {} 366 308 click 1", l.window_id()));
+  std::this_thread::sleep_for(300ms);
+  l.x(fmt::format("xdotool mousemove --window {} 366 366 click 1", l.window_id()));
+  EXPECT_TRUE(tests::eventually([&] { return tests::slurp(client / "WTF" / "Config.wtf") == "SET locale \"esES\"\r\n"; }, 10s))
+      << tests::slurp(client / "WTF" / "Config.wtf");
+  // A wine command typed in, then another tab: saved once. (esES has no
+  // realmlist.wtf: its warning moves the field down a line.)
+  std::this_thread::sleep_for(300ms);
+  l.x(fmt::format("xdotool mousemove --window {} 300 698 click 1", l.window_id()));
+  l.x("xdotool search --name '^Tarnwick$' windowfocus --sync type wine64");
+  l.x("xdotool search --name '^Tarnwick$' windowfocus --sync key ctrl+1");
+  EXPECT_TRUE(tests::eventually([&] { return tests::slurp(settings).find("command = \"wine64\"") != std::string::npos; }, 10s))
+      << tests::slurp(settings);
+  const std::string log = tests::slurp(l.err);
+  std::size_t changed = 0;
+  for (auto at = log.find("The launch settings changed"); at != std::string::npos; at = log.find("The launch settings changed", at + 1)) ++changed;
+  EXPECT_EQ(changed, 1u) << log;
   l.x("xdotool search --name '^Tarnwick$' windowfocus --sync key ctrl+q");
   EXPECT_EQ(l.ended(), 0) << tests::slurp(l.err);
 }
