@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/drawing_support.h"
 #include "bench/ratio_reporter.h"
 #include "lumenplate/text.h"
 #include "src/app/update.h"
@@ -29,17 +30,6 @@ using namespace tarnwick;
 
 constexpr tk::Size WINDOW{1320, 800};
 const std::filesystem::path FOLDER = "/games/World of Warcraft 3.3.5a";
-
-void load_fonts() {
-  static std::vector<std::vector<std::uint8_t>> bytes;
-  auto fonts = lumenplate::shared_font_system().write("Write font system");
-  for (const char* name : {"FiraSans-Regular.ttf", "FiraSans-Bold.ttf", "Cinzel-Regular.ttf", "Cinzel-Bold.ttf"}) {
-    std::ifstream in(std::filesystem::path(TARNWICK_SOURCE_DIR) / "assets/fonts" / name, std::ios::binary);
-    bytes.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    lumenplate::load_font(*fonts, lumenplate::StaticFontBytes{bytes.back()});
-  }
-  tk::set_text_defaults({tk::Font::with_name("Fira Sans"), 16});
-}
 
 // The Clients tab of an open, read client with two languages and a torrent.
 App clients_app() {
@@ -135,7 +125,7 @@ BENCHMARK(TypeCompanion)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 }  // namespace
 
 int main(int argc, char** argv) {
-  load_fonts();
+  bench_support::load_window_fonts();
   initialize_interleaved(argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

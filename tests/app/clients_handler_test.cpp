@@ -8,17 +8,15 @@
 #include "src/clients/locales.h"
 #include "src/clients/message.h"
 #include "tests/app/log_capture.h"
+#include "tests/app/page_runner.h"
 #include "tests/core/client_tree.h"
 #include "tests/core/pe_fixture.h"
-#include "toolkit/executor.h"
-#include "toolkit/runtime.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tarnwick;
 using tarnwick::core::testing::ClientTree;
-using Operation = toolkit::Executor::Operation;
 
 const fs::path FOLDER = "/games/wotlk";
 
@@ -61,29 +59,7 @@ struct Page {
   void read(core::ClientFacts facts) { page.clients.insert_or_assign(FOLDER, client_entry::Read{std::move(facts)}); }
 };
 
-// Runs tasks on a real runtime and gives what they send back.
-struct Runner {
-  std::unique_ptr<toolkit::Runtime> runtime = toolkit::Runtime::start().value();
-  std::shared_ptr<toolkit::Mailbox> box = std::make_shared<toolkit::Mailbox>();
-  toolkit::Executor executor{*runtime, box};
-  std::vector<Operation> operations;
-  ~Runner() {
-    box->close();
-    runtime->shutdown();
-  }
-  std::optional<ClientsMessage> first(toolkit::Task<ClientsMessage> task) {
-    for (auto& op : executor.run(std::move(task).into_core())) operations.push_back(std::move(op));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-      box->wait_for(std::chrono::milliseconds(10));
-      for (auto& letter : box->drain()) {
-        if (auto* m = std::get_if<toolkit::AnyMessage>(&letter)) return std::move(*m).take<ClientsMessage>();
-      }
-      if (!operations.empty()) return std::nullopt;
-    }
-    return std::nullopt;
-  }
-};
+using Runner = tests::PageRunner<ClientsMessage>;
 
 template <class T>
 bool holds(const ClientsOutcome& o) {

@@ -4,10 +4,9 @@
 
 #include "src/clients/setup.h"
 #include "tests/app/log_capture.h"
+#include "tests/app/page_runner.h"
 #include "tests/core/client_tree.h"
 #include "tests/core/pe_fixture.h"
-#include "toolkit/executor.h"
-#include "toolkit/runtime.h"
 
 namespace {
 
@@ -15,28 +14,7 @@ namespace fs = std::filesystem;
 using namespace tarnwick;
 using tarnwick::core::testing::ClientTree;
 
-struct Runner {
-  std::unique_ptr<toolkit::Runtime> runtime = toolkit::Runtime::start().value();
-  std::shared_ptr<toolkit::Mailbox> box = std::make_shared<toolkit::Mailbox>();
-  toolkit::Executor executor{*runtime, box};
-  std::vector<toolkit::Executor::Operation> operations;
-  ~Runner() {
-    box->close();
-    runtime->shutdown();
-  }
-  std::optional<SetupMessage> first(toolkit::Task<SetupMessage> task) {
-    for (auto& op : executor.run(std::move(task).into_core())) operations.push_back(std::move(op));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-      box->wait_for(std::chrono::milliseconds(10));
-      for (auto& letter : box->drain()) {
-        if (auto* m = std::get_if<toolkit::AnyMessage>(&letter)) return std::move(*m).take<SetupMessage>();
-      }
-      if (!operations.empty()) return std::nullopt;
-    }
-    return std::nullopt;
-  }
-};
+using Runner = tests::PageRunner<SetupMessage>;
 
 struct FakePicker : platform::FilePicker {
   platform::Picked answer;
