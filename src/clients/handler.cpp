@@ -22,6 +22,13 @@ constexpr const char* LOG = "tarnwick::clients";
 }  // namespace
 
 bool passes_while_closed(const ClientsMessage& message) {
+  // The results of this page's own jobs count whenever they come: a language
+  // switch or a memory change finished after the tab was left still changed the files.
+  if (std::holds_alternative<clients_msg::LocaleSwitched>(message) ||
+      std::holds_alternative<clients_msg::LargeAddressAwareSet>(message) ||
+      std::holds_alternative<clients_msg::TorrentFilePicked>(message)) {
+    return true;
+  }
   return std::holds_alternative<clients_msg::Read>(message) ||
          std::holds_alternative<clients_msg::EditRealmlist>(message) ||
          std::holds_alternative<clients_msg::ShowError>(message) ||

@@ -66,6 +66,18 @@ bool holds(const ClientsOutcome& o) {
   return o && std::holds_alternative<T>(*o);
 }
 
+TEST(ClientsHandler, WhatPassesWhileTheTabIsHidden) {
+  // Job results pass (a switch finished after leaving still changed Config.wtf); controls don't.
+  EXPECT_TRUE(passes_while_closed(clients_msg::Read{}));
+  EXPECT_TRUE(passes_while_closed(clients_msg::RealmlistRead{}));
+  EXPECT_TRUE(passes_while_closed(clients_msg::LocaleSwitched{core::Locale::esES, identity_of(FOLDER)}));
+  EXPECT_TRUE(passes_while_closed(clients_msg::LargeAddressAwareSet{FOLDER, core::LargeAddressAware::On}));
+  EXPECT_TRUE(passes_while_closed(clients_msg::TorrentFilePicked{std::optional<fs::path>()}));
+  EXPECT_FALSE(passes_while_closed(clients_msg::SwitchLocale{core::Locale::esES}));
+  EXPECT_FALSE(passes_while_closed(clients_msg::CompanionChanged{"x"}));
+  EXPECT_FALSE(passes_while_closed(clients_msg::Leave{}));
+}
+
 TEST(ClientsHandler, JoinLocaleCodes) {
   EXPECT_EQ(join_locale_codes({}), "none");
   EXPECT_EQ(join_locale_codes({core::Locale::esES}), "esES");
