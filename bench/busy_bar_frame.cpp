@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/drawing_support.h"
 #include "bench/ratio_reporter.h"
 #include "lumenplate/text.h"
 #include "src/views/busy_bar.h"
@@ -31,17 +32,6 @@ using namespace tk::widget;
 using namespace tarnwick;
 
 constexpr tk::Size WINDOW{1320, 800};
-
-void load_fonts() {
-  static std::vector<std::vector<std::uint8_t>> bytes;
-  auto fonts = lumenplate::shared_font_system().write("Write font system");
-  for (const char* name : {"FiraSans-Regular.ttf", "FiraSans-Bold.ttf", "Cinzel-Regular.ttf", "Cinzel-Bold.ttf"}) {
-    std::ifstream in(std::filesystem::path(TARNWICK_SOURCE_DIR) / "assets/fonts" / name, std::ios::binary);
-    bytes.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    lumenplate::load_font(*fonts, lumenplate::StaticFontBytes{bytes.back()});
-  }
-  tk::set_text_defaults({tk::Font::with_name("Fira Sans"), 16});
-}
 
 // A window of the launcher's shape: a sidebar, a header, a page of rows and
 // a floating banner holding the busy bar.
@@ -117,7 +107,7 @@ BENCHMARK(BusyBarFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 }  // namespace
 
 int main(int argc, char** argv) {
-  load_fonts();
+  bench_support::load_window_fonts();
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

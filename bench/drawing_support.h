@@ -9,6 +9,7 @@
 
 #include "lumenplate/text.h"
 #include "toolkit/media.h"
+#include "toolkit/text.h"
 
 namespace bench_support {
 
@@ -36,6 +37,18 @@ inline void load_fira_sans() {
     return true;
   }();
   (void)done;
+}
+
+// The window's four fonts, with Fira Sans at 16 as the text default.
+inline void load_window_fonts() {
+  static std::vector<std::vector<std::uint8_t>> bytes;
+  auto fonts = lumenplate::shared_font_system().write("Write font system");
+  for (const char* name : {"FiraSans-Regular.ttf", "FiraSans-Bold.ttf", "Cinzel-Regular.ttf", "Cinzel-Bold.ttf"}) {
+    std::ifstream in(kFontDir + name, std::ios::binary);
+    bytes.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    lumenplate::load_font(*fonts, lumenplate::StaticFontBytes{bytes.back()});
+  }
+  toolkit::set_text_defaults({toolkit::Font::with_name("Fira Sans"), 16});
 }
 
 }  // namespace bench_support

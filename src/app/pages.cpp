@@ -68,7 +68,7 @@ AppTask adopt_client(App& app, core::ClientIdentity client) {
   const fs::path folder = client.folder;
   if (!listed(app.config, folder)) app.config.installations.push_back(folder);
   AppTask read;
-  if (app.clients.open) read = lift<msg::Clients, Message>(read_client_folder(app.clients, folder));
+  if (app.clients.shown) read = lift<msg::Clients, Message>(read_client_folder(app.clients, folder));
   app.config.selected = folder;
   app.client = make_open_client(std::move(client), std::nullopt);
   app.setup.reset();
@@ -95,11 +95,11 @@ AppTask update_page(App& app, msg::Setup message) {
   return std::visit(
       [&](auto&& o) -> AppTask {
         using T = std::decay_t<decltype(o)>;
-        if constexpr (std::is_same_v<T, setup_outcome::ClientAdded>) {
+        if constexpr (std::is_same_v<T, setup_outcome::AddClient>) {
           return AppTask::batch_of(std::move(lifted), adopt_client(app, std::move(o.client)));
-        } else if constexpr (std::is_same_v<T, setup_outcome::DownloadNew>) {
+        } else if constexpr (std::is_same_v<T, setup_outcome::Download>) {
           if (!may_start_download_job(app.download)) {
-            app.setup->message = message_text("window-one-download");
+            app.setup->error = message_text("window-one-download");
             return std::move(lifted);
           }
           if (!app.config.installations.empty()) app.setup.reset();
@@ -201,29 +201,31 @@ AppTask update_page(App& app, msg::Transfer message) {
 }
 
 AppTask update_page(App& app, msg::Clients message) {
-  if (!app.clients.open && !passes_while_closed(message.message)) return {};
+  if (!app.clients.shown && !passes_while_closed(message.message)) return {};
   const auto selected = selected_folder(app);
-  auto [task, outcome] = clients_update(app.clients, std::move(message.message), app.config, selected,
-                                        open_folder(app), is_selected_game_running(app), app.web_client, app.errors);
+  const OpenClient* open = open_client_of(app);
+  auto [task, outcome] =
+      clients_update(app.clients, std::move(message.message), app.config, selected, open ? &open->identity : nullptr,
+                     is_selected_game_running(app), app.web_client, app.errors);
   AppTask lifted = lift<msg::Clients, Message>(std::move(task));
   if (!outcome) return lifted;
   AppTask more = std::visit(
       [&](auto&& o) -> AppTask {
         using T = std::decay_t<decltype(o)>;
-        if constexpr (std::is_same_v<T, clients_outcome::Select>) {
+        if constexpr (std::is_same_v<T, clients_outcome::Selected>) {
           return select_client(app, std::move(o.folder));
-        } else if constexpr (std::is_same_v<T, clients_outcome::ShowSetup>) {
+        } else if constexpr (std::is_same_v<T, clients_outcome::AddClient>) {
           app.setup = new_setup_form(true);
           return focus_input("setup-path");
-        } else if constexpr (std::is_same_v<T, clients_outcome::CheckFiles>) {
+        } else if constexpr (std::is_same_v<T, clients_outcome::Check>) {
           auto patches = prepare_client_job(app.patches, o.folder);
           return start_job(app, download_job::Check{std::move(o.folder), std::move(patches)});
         } else if constexpr (std::is_same_v<T, clients_outcome::CheckAgainst>) {
           auto patches = prepare_client_job(app.patches, o.folder);
           return start_job(app, download_job::CheckAgainst{std::move(o.source), std::move(o.folder), std::move(patches)});
-        } else if constexpr (std::is_same_v<T, clients_outcome::DownloadLanguages>) {
-          return start_job(app, download_job::Languages{std::move(o.folder), std::move(o.languages)});
-        } else if constexpr (std::is_same_v<T, clients_outcome::TorrentFor>) {
+        } else if constexpr (std::is_same_v<T, clients_outcome::Languages>) {
+          return start_job(app, download_job::Languages{std::move(o.folder), std::move(o.locales)});
+        } else if constexpr (std::is_same_v<T, clients_outcome::AdoptTorrent>) {
           if (!listed(app.config, o.folder)) return {};
           app.config.torrents[o.folder] = std::move(o.torrent);
           return save_settings(app);
@@ -247,14 +249,14 @@ AppTask update_page(App& app, msg::Clients message) {
             next = focus_input("setup-path");
           }
           return AppTask::batch_of(std::move(stop), std::move(drop), std::move(next), save_settings(app));
-        } else if constexpr (std::is_same_v<T, clients_outcome::Changed>) {
+        } else if constexpr (std::is_same_v<T, clients_outcome::IdentityChanged>) {
           OpenClient* open = open_client_of(app);
           if (!open || compare_folders(open->identity.folder, o.client.folder) != 0) return {};
           TLOG_INFO(LOG, "{} plays in {} from now on", core::path_text(o.client.folder),
                     locale_code_text(o.client.locale));
           open->identity = std::move(o.client);
           return inspect_current_patches(app);
-        } else if constexpr (std::is_same_v<T, clients_outcome::LaunchEdited>) {
+        } else if constexpr (std::is_same_v<T, clients_outcome::LaunchChanged>) {
           if (!o.changed) return {};
           TLOG_INFO(LOG, "The launch settings changed");
           return save_settings(app);

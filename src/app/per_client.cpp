@@ -17,14 +17,13 @@ bool same_folder(const fs::path& a, const fs::path& b) { return compare_folders(
 core::Locale locale_or_enus(const std::optional<core::Locale>& l) { return l.value_or(core::Locale::enUS); }
 }  // namespace
 
-toolkit::Task<ClientsMessage> read_client_folder(ClientsState& clients, const fs::path& folder) {
-  if (clients.client_facts.contains(folder)) {
+toolkit::Task<ClientsMessage> read_client_folder(ClientsPage& clients, const fs::path& folder) {
+  if (clients.clients.contains(folder)) {
     auto stale = clients.stale_clients.find(folder);
     if (stale == clients.stale_clients.end()) return {};
     clients.stale_clients.erase(stale);
-  } else {
-    clients.client_facts.emplace(folder, ReadingFacts{});
   }
+  clients.clients.insert_or_assign(folder, client_entry::Reading{});
   TLOG_INFO("tarnwick::clients", "Reading what {} holds", core::path_text(folder));
   const std::uint64_t serial = ++clients.reads[folder];
   return run_blocking<ClientsMessage>([folder] { return core::read_client_facts(folder); },
@@ -33,27 +32,27 @@ toolkit::Task<ClientsMessage> read_client_folder(ClientsState& clients, const fs
                                       });
 }
 
-toolkit::Task<ClientsMessage> refresh_client(ClientsState& clients, const fs::path& folder,
+toolkit::Task<ClientsMessage> refresh_client(ClientsPage& clients, const fs::path& folder,
                                              const std::optional<fs::path>& selected) {
   clients.stale_clients.insert(folder);
   toolkit::Task<ClientsMessage> read;
-  if (selected && clients.open && same_folder(*selected, folder)) read = read_client_folder(clients, folder);
+  if (selected && clients.shown && same_folder(*selected, folder)) read = read_client_folder(clients, folder);
   auto mods = lift<clients_msg::Mods, ClientsMessage>(start_mods_check(clients.mods, folder));
   return toolkit::Task<ClientsMessage>::batch_of(std::move(read), std::move(mods));
 }
 
-toolkit::Task<ClientsMessage> show_clients_page(ClientsState& clients, const std::optional<fs::path>& selected) {
-  clients.open = true;
-  clients.editing_source = false;
-  clients.source_editor.reset();
+toolkit::Task<ClientsMessage> show_clients_page(ClientsPage& clients, const std::optional<fs::path>& selected) {
+  clients.shown = true;
+  clients.removing = false;
+  clients.source_edit.reset();
   if (!selected) return {};
   return read_client_folder(clients, *selected);
 }
 
-void reset_clients_page(ClientsState& clients) {
-  clients.open = false;
-  clients.editing_source = false;
-  clients.source_editor.reset();
+void reset_clients_page(ClientsPage& clients) {
+  clients.shown = false;
+  clients.removing = false;
+  clients.source_edit.reset();
 }
 
 AppTask client_files_changed(App& app, const fs::path& folder) {

@@ -12,13 +12,13 @@
 namespace tarnwick {
 
 // Starts reading a folder's facts unless they are current or being read.
-toolkit::Task<ClientsMessage> read_client_folder(ClientsState& clients, const std::filesystem::path& folder);
+toolkit::Task<ClientsMessage> read_client_folder(ClientsPage& clients, const std::filesystem::path& folder);
 // Marks a folder stale, reads it when it is the selected one shown, and checks its mods.
-toolkit::Task<ClientsMessage> refresh_client(ClientsState& clients, const std::filesystem::path& folder,
+toolkit::Task<ClientsMessage> refresh_client(ClientsPage& clients, const std::filesystem::path& folder,
                                              const std::optional<std::filesystem::path>& selected);
-toolkit::Task<ClientsMessage> show_clients_page(ClientsState& clients,
+toolkit::Task<ClientsMessage> show_clients_page(ClientsPage& clients,
                                                 const std::optional<std::filesystem::path>& selected);
-void reset_clients_page(ClientsState& clients);
+void reset_clients_page(ClientsPage& clients);
 // A check, repair, download or language change changed a client's files.
 AppTask client_files_changed(App& app, const std::filesystem::path& folder);
 

@@ -49,7 +49,7 @@ AppTask open_client(App& app, fs::path folder) {
 AppTask select_client(App& app, fs::path folder) {
   app.config.selected = folder;
   AppTask read;
-  if (app.clients.open) read = lift<msg::Clients, Message>(read_client_folder(app.clients, folder));
+  if (app.clients.shown) read = lift<msg::Clients, Message>(read_client_folder(app.clients, folder));
   auto open = open_client(app, std::move(folder));
   return AppTask::batch_of(std::move(read), std::move(open), save_settings(app));
 }

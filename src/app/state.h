@@ -68,7 +68,7 @@ struct App {
   Config config;
   std::optional<RecoveryState> recovery;
   ClientState client;
-  ClientsState clients;
+  ClientsPage clients;
   AddonsPage addons;
   // The AddOns folders that running addon jobs are changing.
   AddonFolderLock addon_folders;

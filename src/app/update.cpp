@@ -219,7 +219,7 @@ AppTask on_escape(App& app) {
   if (app.download.download && !app.download.download->hidden) {
     return update(app, msg::Download{download_msg::Hide{}});
   }
-  if (app.setup) return update(app, msg::Setup{setup_msg::Escape{}});
+  if (app.setup) return update(app, msg::Setup{setup_msg::Cancel{}});
   if (app.recognition.details_open) return update(app, msg::Recognize{recognize_msg::CloseDetails{}});
   if (view_transfer_dialog(app.import, is_selected_game_running(app))) {
     return update(app, msg::Transfer{transfer_msg::Escape{}});

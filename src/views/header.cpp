@@ -90,11 +90,9 @@ tk::Element<Message> title_line(const App& app) {
 std::optional<tk::Element<Message>> realm_block(const App& app) {
   const auto folder = selected_folder(app);
   if (!folder) return std::nullopt;
-  const auto it = app.clients.client_facts.find(*folder);
-  if (it == app.clients.client_facts.end()) return std::nullopt;
-  const auto* read = std::get_if<std::expected<core::ClientFacts, std::string>>(&it->second);
-  if (!read || !*read || !(*read)->realmlist || !(*read)->realmlist->host) return std::nullopt;
-  const auto& realmlist = *(*read)->realmlist;
+  const core::ClientFacts* facts = read_facts(app.clients, *folder);
+  if (!facts || !facts->realmlist || !facts->realmlist->host) return std::nullopt;
+  const auto& realmlist = *facts->realmlist;
   std::optional<Message> edit;
   if (realmlist.file_exists) edit = Message(msg::Clients{clients_msg::EditRealmlist{realmlist.file}});
   return tk::Element<Message>(

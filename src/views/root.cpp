@@ -197,7 +197,7 @@ tk::Element<Message> page_area(const App& app) {
 std::optional<DialogLayer> modal_dialog(const App& app, bool first_only) {
   if (auto layer = view_dialog_layer(app)) return layer;
   if (first_only) return std::nullopt;
-  if (app.setup) return DialogLayer{view_setup_form(*app.setup), Message(msg::Setup{setup_msg::Escape{}})};
+  if (app.setup) return DialogLayer{view_setup_form(*app.setup), Message(msg::Setup{setup_msg::Cancel{}})};
   if (app.recognition.details_open) {
     return DialogLayer{view_recognition_dialog(app.recognition, app.catalog.sources),
                        Message(msg::Recognize{recognize_msg::CloseDetails{}})};

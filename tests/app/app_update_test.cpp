@@ -182,7 +182,7 @@ TEST(AppUpdate, AScanTakesTheFinishedInspectionsArchiveIndex) {
 
 TEST(AppUpdate, AnOlderReadOfAFolderNeverOverwritesANewerOne) {
   Harness h;
-  h.app.clients.open = true;
+  h.app.clients.shown = true;
   const fs::path folder = h.dir.path;
   // Two reads of one folder: the second starts while the first runs.
   auto first = read_client_folder(h.app.clients, folder);
@@ -197,8 +197,7 @@ TEST(AppUpdate, AnOlderReadOfAFolderNeverOverwritesANewerOne) {
   // The newer read's result arrives first, then the older one.
   h.send(msg::Clients{clients_msg::Read{folder, 2, new_facts}});
   h.send(msg::Clients{clients_msg::Read{folder, 1, old_facts}});
-  const auto& facts = std::get<std::expected<core::ClientFacts, std::string>>(h.app.clients.client_facts.at(folder));
-  EXPECT_EQ(facts->size, 2u);
+  EXPECT_EQ(read_facts(h.app.clients, folder)->size, 2u);
 }
 
 TEST(AppUpdate, TheStartUpBatchOpensTheRightClientOrAsksForOne) {
@@ -224,8 +223,8 @@ TEST(AppUpdate, TheStartUpBatchOpensTheRightClientOrAsksForOne) {
     h.run(start_tasks_after_boot(h.app));
     EXPECT_TRUE(std::holds_alternative<client_state::None>(h.app.client));
     ASSERT_TRUE(h.app.setup.has_value());
-    EXPECT_FALSE(h.app.setup->may_cancel);
-    EXPECT_EQ(h.app.setup->download_into, h.dir.path.string());
+    EXPECT_FALSE(h.app.setup->can_cancel);
+    EXPECT_EQ(h.app.setup->into, h.dir.path.string());
     auto focus = h.operations_of<toolkit::widget::Focus>();
     ASSERT_EQ(focus.size(), 1u);
     EXPECT_EQ(focus[0].id.name, "setup-path");
@@ -244,7 +243,7 @@ TEST(AppUpdate, ChoosingAClientOpensItAgainAndReadsItOnlyOnTheClientsPage) {
   h.send(msg::SelectClient{folder});
   EXPECT_TRUE(std::holds_alternative<client_state::Opening>(h.app.client));
   EXPECT_EQ(h.app.config.selected, folder);
-  EXPECT_TRUE(h.app.clients.client_facts.empty());
+  EXPECT_TRUE(h.app.clients.clients.empty());
   // The identify job answers for the folder, and the save answers.
   auto kinds = h.pump(2);
   EXPECT_TRUE(std::holds_alternative<client_state::Unusable>(h.app.client));
@@ -252,11 +251,11 @@ TEST(AppUpdate, ChoosingAClientOpensItAgainAndReadsItOnlyOnTheClientsPage) {
   EXPECT_EQ(read_settings(h.app.settings_path)->selected, folder);
 
   h.send(msg::SelectTab{Tab::Clients});
-  EXPECT_TRUE(h.app.clients.open);
-  EXPECT_TRUE(h.app.clients.client_facts.contains(folder));
+  EXPECT_TRUE(h.app.clients.shown);
+  EXPECT_TRUE(h.app.clients.clients.contains(folder));
   // Shown again: read once only.
   h.send(msg::SelectTab{Tab::Addons});
-  EXPECT_FALSE(h.app.clients.open);
+  EXPECT_FALSE(h.app.clients.shown);
   const auto reads = h.app.clients.reads[folder];
   h.send(msg::SelectTab{Tab::Clients});
   EXPECT_EQ(h.app.clients.reads[folder], reads);
@@ -285,10 +284,10 @@ TEST(AppUpdate, SettingsChangesAreSavedAndAFailedSaveIsAToast) {
 TEST(AppUpdate, FocusSearchShowsTheAddonsAndFocusesTheSearchField) {
   Harness h;
   h.app.tab = Tab::Clients;
-  h.app.clients.open = true;
+  h.app.clients.shown = true;
   h.send(msg::FocusSearch{});
   EXPECT_EQ(h.app.tab, Tab::Addons);
-  EXPECT_FALSE(h.app.clients.open);
+  EXPECT_FALSE(h.app.clients.shown);
   auto focus = h.operations_of<toolkit::widget::Focus>();
   ASSERT_EQ(focus.size(), 1u);
   EXPECT_EQ(focus[0].id.name, "addons-search");
@@ -321,7 +320,7 @@ TEST(AppUpdate, ToastsAndTheNoticeAreDismissed) {
 
 TEST(AppUpdate, MessagesForClosedScreensAndTheShownTabChangeNothing) {
   Harness h;
-  h.send(msg::Setup{setup_msg::OpenFailed{"late"}});
+  h.send(msg::Setup{setup_msg::ShowError{"late"}});
   EXPECT_FALSE(h.app.setup.has_value());
   h.send(msg::Recovery{recovery_msg::Quit{}});
   EXPECT_EQ(h.exits, 0);
@@ -365,10 +364,10 @@ TEST(AppUpdate, ForgettingTheSelectedClientOpensTheNextOrAsksForOne) {
   h.app.config.installations = {"/games/a", "/games/b"};
   h.app.config.selected = "/games/a";
   h.open("/games/a");
-  h.app.clients.open = true;
+  h.app.clients.shown = true;
   // The Clients page's outcome, as its Remove button gives it, through the same path.
   (void)update_page(h.app, msg::Clients{clients_msg::Leave{}});
-  h.app.clients.open = true;
+  h.app.clients.shown = true;
   adopt_client(h.app, identity("/games/c/"));
   EXPECT_EQ(h.app.config.installations.size(), 3u);
   adopt_client(h.app, identity("/games/c"));

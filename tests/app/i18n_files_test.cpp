@@ -184,6 +184,7 @@ TEST(LocalizationFiles, HoldEveryIdTheCodeUses) {
   const std::set<std::string> widget_ids = {
       "addons-list",   "addons-search",          "clients-add",    "clients-companion",         "clients-edit-realmlist",
       "clients-refresh-realmlist", "clients-remove", "clients-source", "setup-path", "setup-torrent",
+      "clients-picker", "clients-environment",
   };
   const auto en = summarise(parse_file("en"));
   std::set<std::string> prefixes;

@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "tests/app/process_support.h"
+#include "tests/core/pe_fixture.h"
 #include "tests/toolkit/xvfb.h"
 
 namespace {
@@ -35,6 +36,7 @@ struct Launcher {
   fs::path err = home.path / "stderr";
   pid_t window_manager = -1;
   pid_t pid = -1;
+  std::vector<std::string> more_env;
 
   Launcher() {
     fs::create_directories(home.path / "config" / "tarnwick");
@@ -56,14 +58,14 @@ struct Launcher {
     window_manager = tests::start_child({"/usr/bin/openbox"}, home.path, {"DISPLAY=" + display()}, home.path / "openbox.err");
   }
   void start() {
-    pid = tests::start_child({TARNWICK_EXE}, home.path,
-                             {"DISPLAY=" + display(), "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY=",
+    std::vector<std::string> env{"DISPLAY=" + display(), "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY=",
                               "XDG_CONFIG_HOME=" + (home.path / "config").string(),
                               "XDG_DATA_HOME=" + (home.path / "data").string(), "HOME=" + home.path.string(),
                               "TARNWICK_CONFIG=", "TARNWICK_INDEX=" + (home.path / "wotlk.json").string(),
                               "TARNWICK_MODS=" + (home.path / "mods.json").string(), "TARNWICK_RELEASE=",
-                              "GH_TOKEN=", "GITHUB_TOKEN=", "TARNWICK_LOG=warn,tarnwick=info,toolkit=debug"},
-                             err);
+                              "GH_TOKEN=", "GITHUB_TOKEN=", "TARNWICK_LOG=warn,tarnwick=info,toolkit=debug"};
+    env.insert(env.end(), more_env.begin(), more_env.end());
+    pid = tests::start_child({TARNWICK_EXE}, home.path, env, err);
   }
   bool first_frame() const {
     return tests::eventually([&] { return tests::slurp(err).find("Presented the first frame") != std::string::npos; }, 30s);
@@ -144,6 +146,61 @@ TEST(Window, CtrlQEndsAFirstRunWithZeroAndTheScreensArePictured) {
     EXPECT_EQ(l.ended(), 0) << tests::slurp(l.err);
     EXPECT_EQ(tests::slurp(l.home.path / "config" / "tarnwick" / "config.toml"), broken);
   }
+}
+
+TEST(Window, BrowsingTheFormAddsAClientThroughTheFileChooser) {
+  if (!window_tools()) GTEST_SKIP() << "Xvfb, x11-utils and xdotool are needed";
+  Launcher l;
+  ASSERT_TRUE(l.server.display());
+  const fs::path client = l.home.path / "games" / "wotlk";
+  tarnwick::core::testing::build_exe(client / "Wow.exe", tarnwick::core::testing::ExeSpec{});
+  ASSERT_FALSE(HasFatalFailure());
+  fs::create_directories(client / "Data" / "enUS");
+  fs::create_directories(client / "Data" / "esES");
+  tests::spit(client / "Data" / "enUS" / "realmlist.wtf", "set realmlist logon.example.com\r\n");
+  fs::create_directories(client / "WTF");
+  tests::spit(client / "WTF" / "Config.wtf", "SET locale \"enUS\"\r\n");
+  // No desktop portal on the session bus: the form's Browse asks zenity, a fake one here.
+  const fs::path bin = l.home.path / "bin";
+  fs::create_directories(bin);
+  tests::spit(bin / "zenity", fmt::format("#!/bin/sh\necho \"$@\" > '{}'\necho '{}'\n", (l.home.path / "zenity.args").string(),
+                                          client.string()));
+  fs::permissions(bin / "zenity", fs::perms::owner_all);
+  l.more_env = {"PATH=" + bin.string() + ":" + std::getenv("PATH"),
+                "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (l.home.path / "no-bus").string()};
+  l.start();
+  ASSERT_TRUE(l.first_frame()) << tests::slurp(l.err);
+  // The form's Browse button, in the middle of the 1320 x 800 window.
+  l.x(fmt::format("xdotool mousemove --window {} 903 445 click 1", l.window_id()));
+  const fs::path settings = l.home.path / "config" / "tarnwick" / "config.toml";
+  ASSERT_TRUE(tests::eventually([&] { return tests::slurp(settings).find("selected") != std::string::npos; }, 20s))
+      << tests::slurp(l.err);
+  EXPECT_NE(tests::slurp(l.home.path / "zenity.args").find("--directory"), std::string::npos);
+  const std::string saved = tests::slurp(settings);
+  EXPECT_NE(saved.find(fmt::format("selected = \"{}\"", fs::canonical(client).string())), std::string::npos) << saved;
+  // On the Clients tab: the language pick list, then its second choice, esES.
+  l.x("xdotool search --name '^Tarnwick$' windowfocus --sync key ctrl+3");
+  ASSERT_TRUE(tests::eventually([&] { return tests::slurp(l.err).find("holds 5 KB") != std::string::npos; }, 10s));
+  std::this_thread::sleep_for(300ms);
+  l.x(fmt::format("xdotool mousemove --window {} 366 308 click 1", l.window_id()));
+  std::this_thread::sleep_for(300ms);
+  l.x(fmt::format("xdotool mousemove --window {} 366 366 click 1", l.window_id()));
+  EXPECT_TRUE(tests::eventually([&] { return tests::slurp(client / "WTF" / "Config.wtf") == "SET locale \"esES\"\r\n"; }, 10s))
+      << tests::slurp(client / "WTF" / "Config.wtf");
+  // A wine command typed in, then another tab: saved once. (esES has no
+  // realmlist.wtf: its warning moves the field down a line.)
+  std::this_thread::sleep_for(300ms);
+  l.x(fmt::format("xdotool mousemove --window {} 300 698 click 1", l.window_id()));
+  l.x("xdotool search --name '^Tarnwick$' windowfocus --sync type wine64");
+  l.x("xdotool search --name '^Tarnwick$' windowfocus --sync key ctrl+1");
+  EXPECT_TRUE(tests::eventually([&] { return tests::slurp(settings).find("command = \"wine64\"") != std::string::npos; }, 10s))
+      << tests::slurp(settings);
+  const std::string log = tests::slurp(l.err);
+  std::size_t changed = 0;
+  for (auto at = log.find("The launch settings changed"); at != std::string::npos; at = log.find("The launch settings changed", at + 1)) ++changed;
+  EXPECT_EQ(changed, 1u) << log;
+  l.x("xdotool search --name '^Tarnwick$' windowfocus --sync key ctrl+q");
+  EXPECT_EQ(l.ended(), 0) << tests::slurp(l.err);
 }
 
 }  // namespace

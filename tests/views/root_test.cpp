@@ -42,7 +42,7 @@ void set_realm(App& app, bool file_exists) {
   facts.realmlist->file = FOLDER / "Data/enUS/realmlist.wtf";
   facts.realmlist->host = "logon.example.com";
   facts.realmlist->file_exists = file_exists;
-  app.clients.client_facts[FOLDER] = std::expected<core::ClientFacts, std::string>(facts);
+  app.clients.clients[FOLDER] = client_entry::Read{facts};
 }
 
 tk::Simulator<Message> simulate(const App& app) { return views_tests::simulate(view(app), WINDOW); }
@@ -227,7 +227,7 @@ TEST_F(Window, ModalOrderAndBackdrop) {
   // A click on the backdrop, away from the dialog, cancels the form.
   const auto messages = form.click_at({30, 780});
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_TRUE(std::holds_alternative<setup_msg::Escape>(std::get<msg::Setup>(messages[0]).message));
+  EXPECT_TRUE(std::holds_alternative<setup_msg::Cancel>(std::get<msg::Setup>(messages[0]).message));
   // A click inside the dialog does not.
   EXPECT_TRUE(form.click("Add a WoW 3.3.5a client").empty());
 }
