@@ -135,6 +135,7 @@ std::pair<App, AppTask> boot() {
   app.clients.mods.patch_cache = patch_cache_folder();
   app.clients.mods.mods_folder = local_program_folder() / "mods";
   app.download.kept_folder = kept;
+  app.download.peers = peers_from_environment();
   show_cached_indexes(app);
   app.own_program = own_executable();
 

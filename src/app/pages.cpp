@@ -43,10 +43,9 @@ AppTask start_job(App& app, DownloadJob job) {
   return lift<msg::Download, Message>(start_download_job(app.download, std::move(job), app.config, app.web_client));
 }
 
-PatchesInput prepare_client_job(const PatchesState& patches, const fs::path& folder) {
-  auto it = patches.entries.find(folder);
-  return PatchesInput{it == patches.entries.end() ? nullptr : std::shared_ptr<const void>(it->second.report)};
-}
+// What a check reads of the client's patches: the findings come with the
+// patch scan; until it gives them the check reports the patches as not looked at.
+PatchesInput prepare_client_job(const PatchesState&, const fs::path&) { return PatchesInput{}; }
 
 }  // namespace
 
@@ -264,7 +263,7 @@ AppTask update_page(App& app, msg::Download message) {
   AppTask more = std::visit(
       [&](auto&& o) -> AppTask {
         using T = std::decay_t<decltype(o)>;
-        if constexpr (std::is_same_v<T, download_outcome::KeepUnfinished>) {
+        if constexpr (std::is_same_v<T, download_outcome::RecordDownload>) {
           forget_unfinished_download(app.config, o.torrent.info_hash);
           app.config.downloads.push_back(std::move(o.torrent));
           return save_settings(app);
@@ -273,7 +272,7 @@ AppTask update_page(App& app, msg::Download message) {
           app.config.torrents[o.client.folder] = std::move(o.torrent);
           app.notice = std::move(o.notice);
           return adopt_client(app, std::move(o.client));
-        } else if constexpr (std::is_same_v<T, download_outcome::TorrentFor>) {
+        } else if constexpr (std::is_same_v<T, download_outcome::ClientTorrentFound>) {
           if (!listed(app.config, o.folder)) return {};
           app.config.torrents[o.folder] = std::move(o.torrent);
           return save_settings(app);
@@ -282,19 +281,24 @@ AppTask update_page(App& app, msg::Download message) {
           app.notice = std::move(o.notice);
           auto changed = client_files_changed(app, o.folder);
           return AppTask::batch_of(std::move(changed), save_settings(app));
-        } else if constexpr (std::is_same_v<T, download_outcome::LanguagesDownloaded>) {
+        } else if constexpr (std::is_same_v<T, download_outcome::LanguageDownloaded>) {
           if (!listed(app.config, o.folder)) return {};
           app.notice = std::move(o.notice);
           forget_mod_notes(app.clients.mods, o.folder);
           return client_files_changed(app, o.folder);
-        } else if constexpr (std::is_same_v<T, download_outcome::LanguagesDeleted>) {
+        } else if constexpr (std::is_same_v<T, download_outcome::LanguageDeleted>) {
           if (!listed(app.config, o.folder)) return {};
           return client_files_changed(app, o.folder);
         } else if constexpr (std::is_same_v<T, download_outcome::Discarded>) {
           forget_unfinished_download(app.config, o.info_hash);
           return save_settings(app);
         } else {
-          return update(app, msg::Clients{clients_msg::Mods{std::move(o.message)}});
+          mods_msg::Checked checked{o.folder, {}};
+          for (const auto& [id, status] : o.statuses) {
+            auto& problems = checked.states[id];
+            for (const auto& p : status.problems) problems.push_back(static_cast<ModProblem>(p.index()));
+          }
+          return update(app, msg::Clients{clients_msg::Mods{std::move(checked)}});
         }
       },
       std::move(*outcome));

@@ -18,6 +18,7 @@
 #include "src/config.h"
 #include "src/download/progress.h"
 #include "src/mods/state.h"
+#include "src/net/http.h"
 
 namespace tarnwick {
 
@@ -63,8 +64,8 @@ struct GettingExe {};
 struct ReadingExe {};
 struct Ready {
   ExeFacts offer;
-  std::vector<std::string> locales;  // the torrent's locale codes, sorted
-  std::set<std::string> chosen;
+  std::vector<core::Locale> locales;  // the torrent's locales, sorted
+  std::set<core::Locale> chosen;
 };
 struct Comparing {
   std::shared_ptr<std::atomic<std::uint64_t>> checked = std::make_shared<std::atomic<std::uint64_t>>(0);
@@ -114,10 +115,15 @@ inline bool phase_in(const DownloadPhase& p, std::uint32_t mask) {
   return p.index() < 32 && ((mask >> p.index()) & 1u) != 0;
 }
 
+namespace report {
+struct PatchFindings;
+}
+
 // What a check still needs once the mods' files are read.
 struct PendingCheck {
-  std::shared_ptr<const void> patches;  // the client's patch scan, handed to the check report
-  std::optional<TorrentSource> against;
+  std::shared_ptr<const report::PatchFindings> patches;  // handed to the check report
+  std::optional<TorrentSource> against;  // a check against a torrent the user named
+  WebClientSlot web_client = std::unexpected(std::string());
 };
 
 struct ClientDownload {
@@ -156,7 +162,7 @@ using ClientCheck = std::variant<client_check::Intact, client_check::Damaged, cl
 // The download fields of the application state.
 struct DownloadState {
   std::filesystem::path kept_folder;  // kept torrent copies
-  std::vector<std::string> peers;     // host:port, handed to every engine task
+  std::vector<PeerAddress> peers;     // handed unchanged to every task that fetches or adds a torrent
   std::optional<ClientDownload> download;
   std::optional<std::string> discard_question;  // info hash waiting for confirmation
   std::optional<TorrentEngine> engine;

@@ -1,0 +1,203 @@
+#include "src/download/files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "core/clients/facts.h"
+#include "core/mods/client_path.h"
+#include "core/torrent/check.h"
+#include "core/torrent/layout.h"
+#include "core/torrent/records.h"
+#include "platform/move.h"
+#include "src/download/kept.h"
+#include "src/download/tidy.h"
+#include "src/errors.h"
+#include "src/i18n.h"
+
+namespace tarnwick {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path join_torrent_path(const fs::path& folder, std::string_view path) {
+  fs::path out = folder;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const auto slash = path.find('/', start);
+    const auto part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    if (!part.empty()) out /= std::string(part);
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  return out;
+}
+
+std::string root_of(const core::TorrentListing& listing) { return core::find_client_root(listing.files).value_or(""); }
+
+// The target of a torrent file that the client doesn't hold yet: the root as
+// the torrent spells it, then each existing folder found ignoring case and
+// the missing parts as written.
+fs::path new_target(const fs::path& base, std::string_view root, std::string_view path) {
+  const fs::path top = join_torrent_path(base, root);
+  const std::string_view rest = path.substr(root.size());
+  if (auto resolved = core::mods::resolve_client_path(top, rest)) return *resolved;
+  return join_torrent_path(top, rest);
+}
+
+std::optional<bool> old_flag(const fs::path& exe) {
+  const int fd = ::open(exe.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const auto n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  switch (core::large_address_aware_of(bytes)) {
+    case core::LargeAddressAware::On: return true;
+    case core::LargeAddressAware::Off: return false;
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<fs::path> staging_folder_of(const fs::path& folder, std::string_view info_hash) {
+  if (!is_kept_info_hash(info_hash)) return std::nullopt;
+  return folder / ".download" / std::string(info_hash);
+}
+
+fs::path client_place(const fs::path& folder, const core::TorrentListing& listing) {
+  return join_torrent_path(folder, root_of(listing));
+}
+
+core::Result<void> ready_staging_folder(const fs::path& staging, const fs::path& folder,
+                                        const core::TorrentListing& listing, const std::vector<std::uint64_t>& files) {
+  std::error_code ec;
+  fs::create_directories(staging, ec);
+  if (ec) return std::unexpected(core::Error::io(staging, ec));
+  const std::string root = root_of(listing);
+  for (const std::uint64_t index : files) {
+    if (index >= listing.files.size()) continue;
+    const auto& file = listing.files[index];
+    if (file.padding) continue;
+    const auto own = core::find_file_or_disabled(folder, file.path, root);
+    if (!own) continue;
+    const fs::path staged = join_torrent_path(staging, file.path);
+    if (!fs::is_regular_file(*own, ec)) continue;
+    if (fs::exists(fs::symlink_status(staged, ec))) continue;
+    fs::create_directories(staged.parent_path(), ec);
+    if (ec) return std::unexpected(core::Error::io(staged.parent_path(), ec));
+    fs::copy_file(*own, staged, fs::copy_options::none, ec);
+    if (ec) return std::unexpected(core::Error::io(*own, ec));
+  }
+  return {};
+}
+
+core::Result<std::optional<core::ClientIdentity>> put_files_in_place(const PutInput& input) {
+  const auto& listing = *input.listing;
+  const auto exe = core::find_client_exe(listing.files);
+  const std::string root = root_of(listing);
+  std::uint64_t put = 0;
+  for (const std::uint64_t index : input.files) {
+    if (index >= listing.files.size()) continue;
+    const auto& file = listing.files[index];
+    if (file.padding) continue;
+    // The launcher's own files at the client's top never come from a torrent.
+    if (file.path.starts_with(root)) {
+      const std::string_view rest = std::string_view(file.path).substr(root.size());
+      if (rest.find('/') == std::string_view::npos && rest.starts_with(".tarnwick")) continue;
+    }
+    const fs::path staged = join_torrent_path(input.staging, file.path);
+    std::error_code ec;
+    const auto kind = fs::symlink_status(staged, ec);
+    if (ec || !fs::is_regular_file(kind)) {
+      return std::unexpected(core::Error::io(staged, ec ? ec : std::make_error_code(std::errc::invalid_argument)));
+    }
+    const fs::path target = core::find_file_or_disabled(input.base, file.path, root)
+                                .value_or(new_target(input.base, root, file.path));
+    std::optional<bool> flag;
+    if (exe && exe->index == index) flag = old_flag(target);
+    fs::create_directories(target.parent_path(), ec);
+    if (ec) return std::unexpected(core::Error::io(target.parent_path(), ec));
+    if (const auto moved = platform::move_file(staged, target)) {
+      return std::unexpected(core::Error::io(moved == std::errc::cross_device_link ? target : staged, moved));
+    }
+    if (flag) {
+      if (auto set = core::set_large_address_aware(target, *flag); !set) return std::unexpected(set.error());
+    }
+    put += file.length;
+    if (input.counter) input.counter->store(put);
+  }
+  {
+    std::error_code ec;
+    fs::remove_all(input.staging, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) return std::unexpected(core::Error::io(input.staging, ec));
+    remove_empty_staging_parent(input.staging, false);
+  }
+  // The stamps of the files now in place, and of those verified before that
+  // have not changed since.
+  const auto kept = core::list_kept_torrent_files(listing.files);
+  const auto former = core::read_verified_files(input.base, listing);
+  core::Verified record{listing.info_hash, {}};
+  const std::set<std::uint64_t> just_put(input.files.begin(), input.files.end());
+  for (std::size_t i = 0; i < listing.files.size(); ++i) {
+    const auto& file = listing.files[i];
+    if (file.padding || kept.contains(i)) continue;
+    const auto path = core::find_file_or_disabled(input.base, file.path, root);
+    if (!path) continue;
+    const auto stamp = core::current_stamp(*path, file.length);
+    if (!stamp) continue;
+    bool keep = just_put.contains(i);
+    if (!keep && former) {
+      const auto it = former->files.find(file.path);
+      keep = it != former->files.end() && it->second == *stamp;
+    }
+    if (keep) record.files[file.path] = *stamp;
+  }
+  if (auto recorded = core::record_verified_files(record, input.base, listing.files); !recorded) {
+    return std::unexpected(recorded.error());
+  }
+  if (!input.origin) return std::optional<core::ClientIdentity>();
+  const fs::path client = client_place(input.base, listing);
+  if (auto noted = core::record_torrent_origin(client, *input.origin); !noted) return std::unexpected(noted.error());
+  auto identity = core::identify_client(client);
+  if (!identity) return std::unexpected(identity.error());
+  return std::optional<core::ClientIdentity>(std::move(*identity));
+}
+
+std::expected<std::optional<core::ClientIdentity>, std::string> put_downloaded_files(
+    PutInput input, std::optional<TorrentEngine> engine, std::optional<AddedTorrent> added) {
+  if (engine && added) {
+    if (auto removed = remove_torrent_bounded(*engine, *added); !removed) return std::unexpected(removed.error());
+  }
+  const auto& listing = *input.listing;
+  if (const auto exe = core::find_client_exe(listing.files)) {
+    const bool chosen = std::find(input.files.begin(), input.files.end(), exe->index) != input.files.end();
+    if (chosen) {
+      if (auto staged = core::identify_client(client_place(input.staging, listing)); !staged) {
+        return std::unexpected(
+            message_text_with("download-unsupported-client", {{"error", error_chain_text(staged.error())}}));
+      }
+    }
+  }
+  auto done = put_files_in_place(input);
+  if (!done) return std::unexpected(error_chain_text(done.error()));
+  return std::move(*done);
+}
+
+core::Result<void> delete_language_job(const fs::path& folder, core::Locale locale) {
+  auto identity = core::identify_client(folder);
+  if (!identity) return std::unexpected(identity.error());
+  return core::delete_client_language(identity->folder, locale);
+}
+
+}  // namespace tarnwick
