@@ -112,11 +112,13 @@ TEST_F(Header, EachConditionDisablesPlayAlone) {
          a.download.download = ClientDownload{};
          a.download.download->client = "\\games\\wotlk";
          a.download.download->phase = phase::Putting{};
+         a.download.download->hidden = true;  // the dialog put aside, so Play can be reached
        }, false, "Play"},
       {"downloading", [](App& a) {
          a.download.download = ClientDownload{};
          a.download.download->client = FOLDER;
          a.download.download->phase = phase::Downloading{};
+         a.download.download->hidden = true;
        }, true, "Play"},
       {"patches looked at", [](App& a) { a.patches.entries[FOLDER] = PatchEntry{}; }, false, "Play"},
   };
