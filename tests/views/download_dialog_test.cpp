@@ -7,6 +7,7 @@
 #include "src/download/lists_view.h"
 #include "src/download/offer_view.h"
 #include "src/download/view.h"
+#include "src/views/download_summary.h"
 #include "tests/views/support.h"
 
 using namespace tarnwick;
@@ -421,4 +422,113 @@ TEST_F(DownloadDialog, UnfinishedDownloadBanners) {
   ASSERT_EQ(del.size(), 1u);
   EXPECT_EQ(std::get<download_msg::DeleteDownload>(std::get<msg::Download>(del[0]).message).info_hash,
             downloads[1].info_hash);
+}
+
+namespace {
+
+ClientDownload with_progress(ClientDownload record, ProgressCopy progress) {
+  record.progress = progress;
+  return record;
+}
+
+ClientDownload stopping(ClientDownload record) {
+  record.stopping = true;
+  return record;
+}
+
+ClientDownload with_report(ClientDownload record, std::vector<std::string> report) {
+  record.report = std::move(report);
+  return record;
+}
+
+std::vector<std::string> report_lines() {
+  return {"Patch-A.MPQ and patch-a.mpq differ only in case. Windows would allow only one of them, and the game may load "
+          "either: rename one, or remove it.",
+          "“HD Textures”'s Data/patch-T.MPQ is missing: Repair, under Mods, puts it back.",
+          "Patch-Z.MPQ couldn't be read, so what it changes is unknown."};
+}
+
+// The dialogs of `records` one under another on the window's ground.
+tk::Element<DownloadMessage> dialogs(const std::vector<std::pair<ClientDownload, bool>>& records) {
+  auto column = tk::Column<DownloadMessage>().spacing(16);
+  for (const auto& [record, running] : records) column.add(*download_view(record, running));
+  return tk::widget::container(std::move(column)).padding(12).width(tk::Length::fill()).height(tk::Length::fill()).style(style::night);
+}
+
+void expect_dialogs(const std::string& name, std::function<std::vector<std::pair<ClientDownload, bool>>()> records,
+                    tk::Size size) {
+  expect_renders<DownloadMessage>(name, [records] { return dialogs(records()); }, size);
+}
+
+FileCheck some_damaged() {
+  return FileCheck{.missing = {2, 6}, .different = {0, 1, 3}, .spared = {5, 4}, .unexpected = {"Data/patch-Z.MPQ", "Wow.exe.bak"}};
+}
+
+}  // namespace
+
+TEST(Renders, DownloadDialogPhases) {
+  const ProgressCopy fetching{.error = {}, .done = 3'100'000, .total = 7'700'000, .down = 1'250'000, .up = 64'000,
+                              .connected = 3, .connecting = 2};
+  const ProgressCopy downloading{.error = {}, .done = 1'300'000'000, .total = 3'117'700'000, .down = 6'400'000,
+                                 .up = 410'000, .connected = 12, .connecting = 4};
+  const ProgressCopy half{.error = {}, .done = 5, .total = 9};
+  expect_dialogs("download-busy", [] {
+    return std::vector<std::pair<ClientDownload, bool>>{
+        {record_of(purpose::New{}, phase::Finding{}, false), false},
+        {record_of(purpose::New{}, phase::Connecting{}), false},
+        {record_of(purpose::New{}, phase::ReadingExe{}), false},
+        {record_of(purpose::Files{}, phase::Readying{}), false},
+        {stopping(record_of(purpose::Resume{}, phase::Downloading{})), false}};
+  }, {700, 900});
+  expect_dialogs("download-progress", [=] {
+    return std::vector<std::pair<ClientDownload, bool>>{
+        {with_progress(record_of(purpose::New{}, phase::GettingExe{}), fetching), false},
+        {with_progress(record_of(purpose::Languages{Locale::deDE}, phase::Downloading{190'000}), downloading), false},
+        {with_progress(record_of(purpose::Files{}, phase::Downloading{}), ProgressCopy{.error = {}, .done = 9, .total = 9, .finished = true}), true}};
+  }, {700, 840});
+  expect_dialogs("download-checking", [=] {
+    return std::vector<std::pair<ClientDownload, bool>>{
+        {with_progress(record_of(purpose::Files{}, phase::Comparing{}), half), false},
+        {with_progress(record_of(purpose::Files{}, phase::CheckingMods{}), half), false},
+        {with_progress(record_of(purpose::Files{}, phase::Putting{}), half), false},
+        {record_of(purpose::New{}, phase::Failed{"Could not read the torrent at https://example.org/wrath.torrent: the "
+                                                 "server answered 404 Not Found"}),
+         false}};
+  }, {700, 860});
+  expect_dialogs("download-offer", [] {
+    return std::vector<std::pair<ClientDownload, bool>>{{record_of(purpose::New{}, offer({Locale::enUS})), false},
+                                                        {record_of(purpose::New{}, offer()), false}};
+  }, {700, 800});
+  expect_dialogs("download-checked", [] {
+    return std::vector<std::pair<ClientDownload, bool>>{
+        {with_report(record_of(purpose::Files{}, phase::Checked{}, false), report_lines()), false},
+        {with_report(record_of(purpose::Files{}, phase::Intact{FileCheck{.unexpected = {"Data/patch-Z.MPQ", "WTF/Config.wtf.old"}}}),
+                     {}),
+         false}};
+  }, {700, 760});
+  expect_dialogs("download-damaged", [] {
+    return std::vector<std::pair<ClientDownload, bool>>{
+        {with_report(record_of(purpose::Files{}, phase::Damaged{some_damaged()}), report_lines()), true}};
+  }, {700, 640});
+  expect_dialogs("download-languages", [] {
+    phase::Languages page{{Locale::enUS, Locale::deDE}, false, Locale::enUS, Locale::deDE};
+    return std::vector<std::pair<ClientDownload, bool>>{{record_of(purpose::Languages{}, page), false}};
+  }, {700, 520});
+}
+
+TEST(Renders, UnfinishedDownloadBanners) {
+  expect_renders<Message>("download-banners", []() -> tk::Element<Message> {
+    const std::vector<ClientTorrent> downloads = {{.name = "Wrath of the Lich King 3.3.5a (enUS)", .info_hash = std::string(40, 'a')},
+                                                  {.name = "Northrend", .info_hash = std::string(40, 'b')},
+                                                  {.name = "Cata", .info_hash = std::string(40, 'c')}};
+    ClientDownload running = record_of(purpose::Resume{}, phase::Downloading{});
+    running.torrent = downloads[2];
+    running.hidden = true;
+    running.progress = ProgressCopy{.error = {}, .done = 1, .total = 3, .down = 2'000'000};
+    return tk::Element<Message>(tk::widget::container(*view_download_summary(running, downloads, downloads[1].info_hash))
+                                    .padding(12)
+                                    .width(tk::Length::fill())
+                                    .height(tk::Length::fill())
+                                    .style(style::night));
+  }, {760, 240});
 }
