@@ -36,8 +36,6 @@ DownloadElement panel_button(const char* label, std::string id, toolkit::button:
       .on_press_maybe(std::move(press));
 }
 
-DownloadElement small_muted(std::string line) { return text(std::move(line)).size(13).style(style::muted_text); }
-
 DownloadElement gold_label(const char* id) { return text(message_text(id)).size(14).style(style::gold_text); }
 
 }  // namespace
@@ -74,7 +72,7 @@ DownloadElement download_languages_view(const ClientDownload& record, const Torr
 
   std::optional<DownloadElement> offered_part;
   if (!listing) {
-    offered_part = small_muted(message_text("download-set-torrent"));
+    offered_part = download_note_text(message_text("download-set-torrent"));
   } else {
     std::vector<core::Locale> offered;
     for (core::Locale locale : core::list_torrent_locales(listing->files)) {
@@ -82,7 +80,7 @@ DownloadElement download_languages_view(const ClientDownload& record, const Torr
     }
     std::ranges::sort(offered);
     if (offered.empty()) {
-      offered_part = small_muted(message_text("download-no-other-language"));
+      offered_part = download_note_text(message_text("download-no-other-language"));
     } else {
       auto rows = toolkit::Column<DownloadMessage>().spacing(6);
       for (core::Locale locale : offered) {

@@ -48,9 +48,7 @@ DownloadElement download_report_lines(std::span<const std::string> lines) {
   auto list = toolkit::Column<DownloadMessage>().spacing(2);
   for (std::size_t i = 0; i < lines.size() && i < SHOWN; ++i) list.add(text(lines[i]).size(13));
   if (lines.size() > SHOWN) {
-    list.add(text(message_text_with("download-and-more", {{"count", static_cast<double>(lines.size() - SHOWN)}}))
-                 .size(13)
-                 .style(style::muted_text));
+    list.add(download_note_text(message_text_with("download-and-more", {{"count", static_cast<double>(lines.size() - SHOWN)}})));
   }
   return list;
 }
@@ -77,8 +75,10 @@ std::optional<std::string> download_unexpected_sentence(std::span<const std::str
 std::optional<DownloadElement> download_unexpected_text(std::span<const std::string> names) {
   auto sentence = download_unexpected_sentence(names);
   if (!sentence) return std::nullopt;
-  return DownloadElement(text(std::move(*sentence)).size(13).style(style::muted_text));
+  return download_note_text(std::move(*sentence));
 }
+
+DownloadElement download_note_text(std::string line) { return text(std::move(line)).size(13).style(style::muted_text); }
 
 DownloadElement download_tooltip_button(DownloadElement button, std::string tip) {
   return view_with_tooltip(std::move(button), std::move(tip));

@@ -33,6 +33,9 @@ std::optional<DownloadElement> download_report_view(const std::optional<std::vec
 std::optional<std::string> download_unexpected_sentence(std::span<const std::string> names);
 std::optional<DownloadElement> download_unexpected_text(std::span<const std::string> names);
 
+// A side note: size 13 in the muted colour.
+DownloadElement download_note_text(std::string text);
+
 DownloadElement download_tooltip_button(DownloadElement button, std::string tip);
 
 }  // namespace tarnwick

@@ -15,8 +15,6 @@ namespace {
 
 constexpr std::size_t SHOWN_FILES = 8;
 
-DownloadElement small_muted(std::string line) { return text(std::move(line)).size(13).style(style::muted_text); }
-
 double number(std::uint64_t n) { return static_cast<double>(n); }
 
 }  // namespace
@@ -80,7 +78,7 @@ DownloadElement download_checked_view(const ClientDownload& record) {
     body.add(text(message_text_with("download-checked-things", {{"things", number(record.report->size())}})));
     body.add(download_report_lines(*record.report));
   }
-  body.add(small_muted(message_text("download-deeper")));
+  body.add(download_note_text(message_text("download-deeper")));
   return body;
 }
 
@@ -107,16 +105,16 @@ DownloadElement download_damaged_view(const ClientDownload& record, const phase:
                  .wrapping(toolkit::wrap_mode::word_or_glyph));
   }
   if (indices.size() > SHOWN_FILES) {
-    list.add(small_muted(message_text_with("download-and-more-files", {{"files", number(indices.size() - SHOWN_FILES)}})));
+    list.add(download_note_text(message_text_with("download-and-more-files", {{"files", number(indices.size() - SHOWN_FILES)}})));
   }
   auto body = toolkit::Column<DownloadMessage>()
                   .spacing(10)
                   .push(text(message_text_with("download-damaged-summary",
                                                {{"files", number(indices.size())}, {"size", format_size(size)}})))
                   .push(container(std::move(list)).padding(10).width(toolkit::Length::fill()).style(style::well))
-                  .push(small_muted(message_text("download-settings-stay")));
+                  .push(download_note_text(message_text("download-settings-stay")));
   if (!check.spared.empty()) {
-    body.add(small_muted(message_text_with("download-spared", {{"count", number(check.spared.size())}})));
+    body.add(download_note_text(message_text_with("download-spared", {{"count", number(check.spared.size())}})));
   }
   if (auto unexpected = download_unexpected_text(check.unexpected)) body.add(std::move(*unexpected));
   if (auto report = download_report_view(record.report)) body.add(std::move(*report));

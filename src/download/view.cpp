@@ -208,7 +208,9 @@ std::optional<toolkit::Element<DownloadMessage>> download_view(const ClientDownl
   return DownloadElement(container(column(view_title(download_title(record), 20), std::move(content.body), std::move(footer))
                                        .spacing(14))
                              .padding(24)
-                             .width(toolkit::Length::fill())
+                             // As wide as the footer's filling space allows, up to 620, without
+                             // making the frame around the dialog fill the window.
+                             .width(toolkit::Length::shrink())
                              .max_width(620)
                              .style(style::panel));
 }
