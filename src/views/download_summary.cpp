@@ -57,7 +57,8 @@ std::string download_summary_text(const ClientDownload& record) {
 }
 
 std::optional<toolkit::Element<Message>> view_download_summary(const std::optional<ClientDownload>& record,
-                                                               const std::vector<ClientTorrent>& downloads) {
+                                                               const std::vector<ClientTorrent>& downloads,
+                                                               const std::optional<std::string>& discard_question) {
   auto banners = toolkit::Column<Message>().spacing(14);
   bool any = false;
   if (record && record->hidden) {
@@ -67,7 +68,7 @@ std::optional<toolkit::Element<Message>> view_download_summary(const std::option
     banners.add(view_banner<Message>(download_summary_text(*record), style::BADGE_GOLD, row(std::move(show))));
     any = true;
   }
-  for (auto& banner : view_unfinished_download(downloads, record)) {
+  for (auto& banner : view_unfinished_download(downloads, record, discard_question)) {
     banners.add(std::move(banner));
     any = true;
   }

@@ -18,6 +18,7 @@ std::string download_summary_text(const ClientDownload& record);
 // The summary line while the record is hidden, then one banner per unfinished
 // download, in a column; none when there is nothing to show.
 std::optional<toolkit::Element<Message>> view_download_summary(const std::optional<ClientDownload>& record,
-                                                               const std::vector<ClientTorrent>& downloads);
+                                                               const std::vector<ClientTorrent>& downloads,
+                                                               const std::optional<std::string>& discard_question = std::nullopt);
 
 }  // namespace tarnwick

@@ -139,7 +139,7 @@ std::vector<tk::Element<Message>> floating_panels(const App& app) {
   };
   if (auto banner = view_recognition_banner(app.recognition)) panels.push_back(framed(std::move(*banner)));
   if (auto scan = view_patch_banner(app.patches, selected_folder(app))) panels.push_back(framed(std::move(*scan)));
-  if (auto summary = view_download_summary(app.download.download, app.config.downloads)) {
+  if (auto summary = view_download_summary(app.download.download, app.config.downloads, app.download.discard_question)) {
     panels.push_back(framed(std::move(*summary)));
   }
   if (app.notice) {
@@ -226,7 +226,7 @@ tk::Element<Message> normal_window(const App& app) {
 
 tk::Element<Message> first_run(const App& app) {
   auto content = tk::Column<Message>().spacing(14).padding(20).width(tk::Length::fill()).height(tk::Length::fill());
-  if (auto summary = view_download_summary(app.download.download, app.config.downloads)) content.add(std::move(*summary));
+  if (auto summary = view_download_summary(app.download.download, app.config.downloads, app.download.discard_question)) content.add(std::move(*summary));
   content.add(container(view_knob_frame(view_setup_form(*app.setup))).center(tk::Length::fill()));
   auto window = tk::Stack<Message>()
                     .width(tk::Length::fill())

@@ -112,11 +112,13 @@ TEST_F(Header, EachConditionDisablesPlayAlone) {
          a.download.download = ClientDownload{};
          a.download.download->client = "\\games\\wotlk";
          a.download.download->phase = phase::Putting{};
+         a.download.download->hidden = true;  // the dialog put aside, so Play can be reached
        }, false, "Play"},
       {"downloading", [](App& a) {
          a.download.download = ClientDownload{};
          a.download.download->client = FOLDER;
          a.download.download->phase = phase::Downloading{};
+         a.download.download->hidden = true;
        }, true, "Play"},
       {"patches looked at", [](App& a) { a.patches.entries[FOLDER] = ClientPatches{scan_state::Started{}}; }, false, "Play"},
   };
@@ -351,11 +353,25 @@ App screen(const char* name) {
     app.addons.running_action = "Installing Bagnon";
   }
   if (n == "form") app.setup = new_setup_form(true);
+  if (n == "download") {
+    auto listing = std::make_shared<TorrentListing>();
+    listing->name = "Wrath 3.3.5a";
+    listing->files = {{"Wrath/Wow.exe", 7'700'000, false},
+                      {"Wrath/Data/common.MPQ", 2'900'000'000, false},
+                      {"Wrath/Data/enUS/locale-enUS.MPQ", 200'000'000, false},
+                      {"Wrath/Data/deDE/locale-deDE.MPQ", 210'000'000, false}};
+    app.download.download = ClientDownload{};
+    app.download.download->found = FoundTorrent{.folder = "/games", .listing = listing};
+    app.download.download->phase = phase::Ready{ExeFacts{core::Version{3, 3, 5, 12340}, core::Locale::enUS},
+                                                {core::Locale::deDE, core::Locale::enUS},
+                                                {core::Locale::enUS}};
+    app.config.downloads = {ClientTorrent{.name = "Northrend", .info_hash = std::string(40, 'b')}};
+  }
   return app;
 }
 
 TEST(Renders, EveryScreen) {
-  for (const char* name : {"recovery", "first-run", "addons", "settings", "clients", "mods", "no-client", "panels", "quit", "form"}) {
+  for (const char* name : {"recovery", "first-run", "addons", "settings", "clients", "mods", "no-client", "panels", "quit", "form", "download"}) {
     views_tests::expect_renders<Message>(std::string("window-") + name, [name] { return view(screen(name)); }, WINDOW);
   }
 }

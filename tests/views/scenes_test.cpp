@@ -95,7 +95,11 @@ TEST_F(Scenes, QuitDialogWinsOverTheDownloadDialog) {
   ASSERT_TRUE(layer);
   EXPECT_TRUE(holds<msg::KeepOpen>(layer->dismiss));
   app.quitting = false;
-  // The download's own dialog is not built yet: the layer stays empty.
+  // Then the download's own dialog, which a click outside hides.
+  layer = view_dialog_layer(app);
+  ASSERT_TRUE(layer);
+  EXPECT_TRUE(std::holds_alternative<download_msg::Hide>(std::get<msg::Download>(layer->dismiss).message));
+  app.download.download->hidden = true;
   EXPECT_FALSE(view_dialog_layer(app));
 }
 
