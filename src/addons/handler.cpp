@@ -16,15 +16,6 @@ AddonsResult addons_update(AddonsState&, AddonsMessage message, const Catalog&, 
   return {};
 }
 
-TransferResult transfer_update(std::optional<ImportState>& import, TransferMessage message, const Catalog&,
-                               const std::optional<std::filesystem::path>&, const core::AddonScan*, bool, Toasts&) {
-  if (std::holds_alternative<transfer_msg::Escape>(message) && import &&
-      import->step != ImportStep::RestoringSettings) {
-    import.reset();
-  }
-  return {};
-}
-
 RecognizeResult recognize_update(RecognitionState& recognition, RecognizeMessage message,
                                  const std::optional<std::filesystem::path>&, Toasts& toasts) {
   if (std::holds_alternative<recognize_msg::Escape>(message)) recognition.shown = false;
@@ -37,7 +28,5 @@ RecognizeResult recognize_update(RecognitionState& recognition, RecognizeMessage
   }
   return {};
 }
-
-bool view_transfer_dialog(const std::optional<ImportState>& import, bool) { return import.has_value(); }
 
 }  // namespace tarnwick

@@ -1,6 +1,5 @@
 #pragma once
-// The handlers of the Addons page, the recognition and the export and import,
-// as small as the application loop needs them until those pages land.
+// The handlers of the Addons page and the recognition, as small as the application loop needs them until those pages land.
 #include <filesystem>
 #include <optional>
 
@@ -15,14 +14,7 @@ AddonsResult addons_update(AddonsState& addons, AddonsMessage message, const Cat
                            const WebClientSlot& client, const std::optional<std::filesystem::path>& folder,
                            const core::AddonScan* scan, bool game_running, Toasts& toasts);
 
-TransferResult transfer_update(std::optional<ImportState>& import, TransferMessage message, const Catalog& catalog,
-                               const std::optional<std::filesystem::path>& folder, const core::AddonScan* scan,
-                               bool game_running, Toasts& toasts);
-
 RecognizeResult recognize_update(RecognitionState& recognition, RecognizeMessage message,
                                  const std::optional<std::filesystem::path>& folder, Toasts& toasts);
-
-// Whether the import dialog is shown for this import state.
-bool view_transfer_dialog(const std::optional<ImportState>& import, bool game_running);
 
 }  // namespace tarnwick

@@ -1,7 +1,7 @@
 #pragma once
-// The Addons page, the recognition of hand-installed addons and the export
-// and import, as far as the application loop carries them: their messages,
-// states and outcomes. The pages fill these in.
+// The Addons page and the recognition of hand-installed addons, as far as the
+// application loop carries them: their messages, states and outcomes. The
+// pages fill these in.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -93,36 +93,6 @@ using RecognizeMessage = std::variant<recognize_msg::Escape, recognize_msg::Reco
 struct RecognizeResult {
   toolkit::Task<RecognizeMessage> task;
   std::optional<std::uint64_t> recognized;  // how many addons were recognised
-};
-
-// The export and import.
-enum class ImportStep : std::uint8_t { Previewing, Confirming, RestoringSettings };
-struct ImportState {
-  std::filesystem::path file;
-  ImportStep step = ImportStep::Previewing;
-};
-
-namespace transfer_msg {
-struct Escape {};
-}  // namespace transfer_msg
-using TransferMessage = std::variant<transfer_msg::Escape>;
-
-namespace transfer_outcome {
-struct Exported {
-  std::filesystem::path file;
-  std::uint64_t addons = 0;
-  std::uint64_t files = 0;
-};
-struct Restored {
-  std::vector<core::Entry> entries;  // still to install
-  std::uint64_t files = 0;
-};
-}  // namespace transfer_outcome
-using TransferOutcome = std::optional<std::variant<transfer_outcome::Exported, transfer_outcome::Restored>>;
-
-struct TransferResult {
-  toolkit::Task<TransferMessage> task;
-  TransferOutcome outcome;
 };
 
 }  // namespace tarnwick

@@ -21,6 +21,7 @@
 #include "src/net/github.h"
 #include "src/mods/state.h"
 #include "src/patches/state.h"
+#include "src/transfer/message.h"
 #include "src/update/state.h"
 
 namespace tarnwick {

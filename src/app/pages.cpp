@@ -14,6 +14,7 @@
 #include "src/app/startup.h"
 #include "src/app/update.h"
 #include "src/i18n.h"
+#include "src/transfer/handler.h"
 
 namespace tarnwick {
 
@@ -159,8 +160,9 @@ AppTask update_page(App& app, msg::Addons message) {
 }
 
 AppTask update_page(App& app, msg::Transfer message) {
-  auto [task, outcome] = transfer_update(app.import, std::move(message.message), app.catalog, open_folder(app),
-                                         open_scan(app), is_selected_game_running(app), app.errors);
+  const TransferContext context{app.catalog, open_folder(app), open_scan(app), is_selected_game_running(app),
+                                app.file_picker};
+  auto [task, outcome] = transfer_update(app.transfer, std::move(message.message), context, app.errors);
   AppTask lifted = lift<msg::Transfer, Message>(std::move(task));
   if (!outcome) return lifted;
   if (auto* exported = std::get_if<transfer_outcome::Exported>(&*outcome)) {

@@ -12,6 +12,7 @@
 
 #include "core/addons/scan.h"
 #include "core/clients/identity.h"
+#include "platform/file_picker.h"
 #include "src/addons/folder_lock.h"
 #include "src/addons/message.h"
 #include "src/app/least_forms.h"
@@ -27,6 +28,7 @@
 #include "src/net/http.h"
 #include "src/errors.h"
 #include "src/patches/state.h"
+#include "src/transfer/message.h"
 #include "src/update/state.h"
 
 namespace tarnwick {
@@ -71,7 +73,9 @@ struct App {
   // The AddOns folders that running addon jobs are changing.
   AddonFolderLock addon_folders;
   RecognitionState recognition;
-  std::optional<ImportState> import;
+  // The export or import under way, and the picker its file dialogs use.
+  TransferState transfer;
+  std::shared_ptr<platform::FilePicker> file_picker = platform::system_file_picker();
   Catalog catalog;
   std::optional<std::string> catalog_etag;
   std::optional<std::string> mods_etag;

@@ -1,5 +1,7 @@
 #include "src/app/update.h"
 
+#include "src/transfer/handler.h"
+
 #include <fmt/format.h>
 
 #include "core/addons/sources.h"
@@ -220,8 +222,8 @@ AppTask on_escape(App& app) {
   }
   if (app.setup) return update(app, msg::Setup{setup_msg::Escape{}});
   if (app.recognition.shown) return update(app, msg::Recognize{recognize_msg::Escape{}});
-  if (view_transfer_dialog(app.import, is_selected_game_running(app))) {
-    return update(app, msg::Transfer{transfer_msg::Escape{}});
+  if (is_import_dialog_shown(app.transfer)) {
+    return update(app, msg::Transfer{transfer_msg::CancelImport{}});
   }
   if (app.tab != Tab::Addons) return update(app, msg::SelectTab{Tab::Addons});
   return update(app, msg::Addons{addons_msg::Escape{}});

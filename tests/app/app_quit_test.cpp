@@ -31,7 +31,7 @@ TEST(AppQuit, TheWorkUnderWayIsListedInItsOrder) {
   h.app.addons.installs = {{"Zeta", false}, {"Alpha", false}, {"Gone", true}};
   h.app.addons.installing_from = fs::path("/home/me/Bags.zip");
   h.app.clients.mods.job = ModJob{"/games/a", "hd", "Installing HD textures"};
-  h.app.import = ImportState{"/x.zip", ImportStep::RestoringSettings};
+  h.app.transfer = transfer_state::Restoring{};
   h.app.download.download = downloading(phase::Downloading{}, purpose::Files{}, 999, 1000);
   EXPECT_EQ(activity_description(h.app),
             (std::vector<std::string>{"Installing Alpha", "Installing Zeta", "Installing from Bags.zip",
