@@ -87,7 +87,8 @@ std::optional<tk::Element<TransferMessage>> view_transfer_dialog(const TransferS
 
   auto list = container(scrollable(container(std::move(sections)).width(tk::Length::fill()))
                             .width(tk::Length::fill())
-                            .height(LIST_HEIGHT)
+                            .height(tk::Length::shrink())
+                            .max_height(LIST_HEIGHT)
                             .scrollbar_width(10)
                             .scroller_width(10)
                             .scrollbar_margin(0)
