@@ -178,13 +178,18 @@ AppTask update_page(App& app, msg::Transfer message) {
     app.notice = message_text_with("window-restored-installing",
                                    {{"files", double(restored.files)}, {"addons", double(restored.entries.size())}});
   }
-  std::vector<AppTask> tasks;
+  std::vector<AppTask> tasks = install_restored_entries(app, restored.entries);
   tasks.push_back(std::move(lifted));
   tasks.push_back(start_addon_scan(app));
-  for (const auto& entry : restored.entries) {
+  return AppTask::batch(std::move(tasks));
+}
+
+std::vector<AppTask> install_restored_entries(App& app, const std::vector<core::Entry>& entries) {
+  std::vector<AppTask> tasks;
+  for (const auto& entry : entries) {
     tasks.push_back(update(app, msg::Addons{addons_msg::Install{core::download_folder_key(entry.downloads)}}));
   }
-  return AppTask::batch(std::move(tasks));
+  return tasks;
 }
 
 AppTask update_page(App& app, msg::Clients message) {
