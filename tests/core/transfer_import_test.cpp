@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/error.h"
+#include "core/saved_variables.h"
 #include "core/transfer/export.h"
 #include "core/transfer/preview.h"
 #include "core/transfer/restore.h"
@@ -220,6 +221,23 @@ TEST(ImportPreview, ReplacingFindsFilesUnderAnotherLetterCase) {
   const auto preview = preview_of(zip, dir / "client");
   ASSERT_TRUE(preview);
   EXPECT_EQ(as_strings(preview->replacing), (std::vector<std::string>{"WTF/Account/ME/SavedVariables/Foo.lua"}));
+}
+
+TEST(CaseResolver, AgreesWithTheOneByOneResolution) {
+  TempDir dir;
+  for (const char* folder : {"WTF/Account/me/SavedVariables", "WTF/Account/ME/savedvariables", "wtf/x", "WTF/Account/Me"}) {
+    fs::create_directories(dir / folder);
+  }
+  write_file(dir / "WTF/Account/me/SavedVariables/Foo.lua", "");
+  core::CaseResolver resolver;
+  for (const char* relative : {"WTF/Account/ME/SavedVariables/foo.lua", "wtf/ACCOUNT/mE/SAVEDVARIABLES/FOO.LUA",
+                               "WTF/Account/me/SavedVariables/Foo.lua", "Wtf/X/new/deeper.lua", "WTF/Account/Zed/a.lua"}) {
+    EXPECT_EQ(resolver.resolve(dir.path(), relative), core::resolve_case_insensitive(dir.path(), relative)) << relative;
+  }
+  // What the caller makes afterwards is found again without a new listing.
+  fs::create_directories(dir / "WTF/Account/Zed");
+  resolver.created(dir / "WTF/Account", "Zed", true);
+  EXPECT_EQ(resolver.resolve(dir.path(), "Wtf/account/zed/A.lua"), dir / "WTF/Account/Zed/A.lua");
 }
 
 TEST(Restore, SiblingNamesReplaceTheExtension) {
