@@ -9,11 +9,82 @@
 #define TOML_ENABLE_UNRELEASED_FEATURES 1
 #include "core/toml_read.h"
 
+#include <optional>
+
 #include <fmt/format.h>
 
 namespace tarnwick::core {
 
+namespace {
+
+struct Place {
+  std::size_t line = 1;
+  std::size_t column = 1;
+};
+
+// The place of the first non-ASCII character outside strings and comments.
+// toml++ 3.3 reaches an "unreachable" branch (undefined behaviour in release
+// builds) on some of them, such as U+00E9 where a key or whitespace may
+// stand; none of our documents has one there (keys that aren't plain ASCII
+// are written quoted), so such text is refused before it is parsed.
+std::optional<Place> bare_non_ascii(std::string_view text) {
+  enum class In { Plain, Comment, Basic, Literal, MultiBasic, MultiLiteral } in = In::Plain;
+  Place place;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const auto opens = [&](std::string_view s) {
+      if (text.substr(i, s.size()) != s) return false;
+      i += s.size() - 1;
+      place.column += s.size() - 1;
+      return true;
+    };
+    switch (in) {
+      case In::Plain:
+        if (static_cast<unsigned char>(c) >= 0x80) return place;
+        if (c == '#') in = In::Comment;
+        else if (opens(R"(""")")) in = In::MultiBasic;
+        else if (opens("'''")) in = In::MultiLiteral;
+        else if (c == '"') in = In::Basic;
+        else if (c == '\'') in = In::Literal;
+        break;
+      case In::Comment:
+        if (c == '\n') in = In::Plain;
+        break;
+      case In::Basic:
+      case In::MultiBasic:
+        if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n') {
+          ++i;
+          ++place.column;
+        } else if (in == In::Basic && (c == '"' || c == '\n')) {
+          in = In::Plain;
+        } else if (in == In::MultiBasic && opens(R"(""")")) {
+          in = In::Plain;
+        }
+        break;
+      case In::Literal:
+        if (c == '\'' || c == '\n') in = In::Plain;
+        break;
+      case In::MultiLiteral:
+        if (opens("'''")) in = In::Plain;
+        break;
+    }
+    if (c == '\n') {
+      ++place.line;
+      place.column = 1;
+    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      ++place.column;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::expected<toml::table, std::string> parse_toml(std::string_view text) {
+  if (const auto place = bare_non_ascii(text)) {
+    return std::unexpected(fmt::format("a character outside ASCII may stand only in a string or a comment at line {} column {}",
+                                       place->line, place->column));
+  }
   toml::parse_result result = toml::parse(text);
   if (!result) {
     const auto& err = result.error();

@@ -162,3 +162,19 @@ TEST(ExportManifest, ReaderAcceptsAndRefuses) {
 
 }  // namespace
 }  // namespace tarnwick::test
+
+namespace tarnwick::test {
+namespace {
+
+TEST(ExportManifest, NonAsciiOutsideStringsIsRefusedBeforeParsing) {
+  const auto refused = core::read_export_manifest("version = 1\n[[\xc3\xa9]]\n");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "a character outside ASCII may stand only in a string or a comment at line 2 column 3");
+  const auto kept = core::read_export_manifest(
+      "version = 1 # \xc3\xa9\n[[addons]]\ntitle = \"J\xc3\xa9r\\\"\xc3\xb4me\"\nfolders = ['\xc3\xa9', \"\"\"\xc3\xa9\"\"\", '''\xc3\xa9''']\n");
+  ASSERT_TRUE(kept) << kept.error();
+  EXPECT_EQ(kept->addons.at(0).folders.size(), 3u);
+}
+
+}  // namespace
+}  // namespace tarnwick::test
