@@ -20,9 +20,11 @@ namespace {
 struct Place {
   std::size_t line = 1;
   std::size_t column = 1;
+  const char* what = "";
 };
 
-// The place of the first non-ASCII character outside strings and comments.
+// The place of the first control character, or of the first non-ASCII
+// character outside strings and comments.
 // toml++ 3.3 reaches an "unreachable" branch (undefined behaviour in release
 // builds) on some of them, such as U+00E9 where a key or whitespace may
 // stand; none of our documents has one there (keys that aren't plain ASCII
@@ -32,6 +34,13 @@ std::optional<Place> bare_non_ascii(std::string_view text) {
   Place place;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    // Control characters (tab and line ends aside) are allowed nowhere in
+    // TOML, and toml++ reads past one in a string into the same branch.
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7F) {
+      place.what = "a control character may not stand in TOML";
+      return place;
+    }
     const auto opens = [&](std::string_view s) {
       if (text.substr(i, s.size()) != s) return false;
       i += s.size() - 1;
@@ -40,7 +49,10 @@ std::optional<Place> bare_non_ascii(std::string_view text) {
     };
     switch (in) {
       case In::Plain:
-        if (static_cast<unsigned char>(c) >= 0x80) return place;
+        if (byte >= 0x80) {
+          place.what = "a character outside ASCII may stand only in a string or a comment";
+          return place;
+        }
         if (c == '#') in = In::Comment;
         else if (opens(R"(""")")) in = In::MultiBasic;
         else if (opens("'''")) in = In::MultiLiteral;
@@ -82,7 +94,7 @@ std::optional<Place> bare_non_ascii(std::string_view text) {
 
 std::expected<toml::table, std::string> parse_toml(std::string_view text) {
   if (const auto place = bare_non_ascii(text)) {
-    return std::unexpected(fmt::format("a character outside ASCII may stand only in a string or a comment at line {} column {}",
+    return std::unexpected(fmt::format("{} at line {} column {}", place->what,
                                        place->line, place->column));
   }
   toml::parse_result result = toml::parse(text);
