@@ -9,7 +9,9 @@
 #define TOML_ENABLE_UNRELEASED_FEATURES 1
 #include "core/toml_read.h"
 
+#include <algorithm>
 #include <optional>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -64,6 +66,16 @@ std::optional<Place> bare_non_ascii(std::string_view text) {
         break;
       case In::Basic:
       case In::MultiBasic:
+        if (in == In::MultiBasic && c == '\\') {
+          // A line-ending backslash: toml++ asks of each character after it
+          // whether it is white space, the first non-ASCII one included.
+          std::size_t j = i + 1;
+          while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\r' || text[j] == '\n')) ++j;
+          if (j > i + 1 && j < text.size() && static_cast<unsigned char>(text[j]) >= 0x80) {
+            place.what = "a character outside ASCII may not follow a line-ending backslash";
+            return place;
+          }
+        }
         if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n') {
           ++i;
           ++place.column;
@@ -96,6 +108,22 @@ std::expected<toml::table, std::string> parse_toml(std::string_view text) {
   if (const auto place = bare_non_ascii(text)) {
     return std::unexpected(fmt::format("{} at line {} column {}", place->what,
                                        place->line, place->column));
+  }
+  if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    // The same text with every non-ASCII byte made a letter is parsed first:
+    // toml++ meets a malformed document's characters in places no lexing
+    // here can foresee, so the real text is parsed only once its shape is
+    // known to be sound.
+    std::string plain(text);
+    for (char& c : plain) {
+      if (static_cast<unsigned char>(c) >= 0x80) c = 'a';
+    }
+    toml::parse_result shape = toml::parse(plain);
+    if (!shape) {
+      const auto& err = shape.error();
+      return std::unexpected(fmt::format("{} at line {} column {}", err.description(), err.source().begin.line,
+                                         err.source().begin.column));
+    }
   }
   toml::parse_result result = toml::parse(text);
   if (!result) {
