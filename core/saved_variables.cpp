@@ -1,6 +1,9 @@
 #include "core/saved_variables.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+
+#include <memory>
 
 #include "core/client_folder.h"
 #include "core/mpq/load_order.h"
@@ -89,9 +92,54 @@ std::optional<std::filesystem::path> next_existing_saved_file(const std::filesys
 std::vector<std::filesystem::path> list_existing_saved_files(const std::filesystem::path& client,
                                                              std::span<const std::filesystem::path> relative) {
   std::vector<std::filesystem::path> out;
-  std::size_t position = 0;
-  while (auto next = next_existing_saved_file(client, relative, position)) out.push_back(std::move(*next));
+  CaseResolver resolver;
+  for (const auto& path : relative) {
+    struct stat st{};
+    if (::stat(resolver.resolve(client, path).c_str(), &st) == 0) out.push_back(path);
+  }
   return out;
+}
+
+CaseResolver::Listing& CaseResolver::listing(const std::filesystem::path& folder) {
+  auto [it, added] = listings_.try_emplace(folder.native());
+  if (!added) return it->second;
+  Listing& found = it->second;
+  // A folder that can't be listed keeps an empty listing: every part below it
+  // is joined as written, as resolve_case_insensitive does.
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
+  if (!dir) return found;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    found.names.insert(name);
+    auto [slot, fresh] = found.by_lower.try_emplace(lower_ascii(name), name);
+    if (!fresh && name < slot->second) slot->second = name;
+  }
+  return found;
+}
+
+std::filesystem::path CaseResolver::resolve(const std::filesystem::path& folder, const std::filesystem::path& relative) {
+  std::filesystem::path current = folder;
+  for (const auto& part : relative) {
+    if (part.empty()) continue;
+    const Listing& here = listing(current);
+    const std::string& name = part.native();
+    if (here.names.contains(name)) {
+      current /= part;
+      continue;
+    }
+    const auto match = here.by_lower.find(lower_ascii(name));
+    current /= match == here.by_lower.end() ? part : std::filesystem::path(match->second);
+  }
+  return current;
+}
+
+void CaseResolver::created(const std::filesystem::path& folder, const std::string& name, bool is_folder) {
+  Listing& here = listing(folder);
+  here.names.insert(name);
+  auto [slot, fresh] = here.by_lower.try_emplace(lower_ascii(name), name);
+  if (!fresh && name < slot->second) slot->second = name;
+  if (is_folder) listings_.insert_or_assign((folder / name).native(), Listing{});
 }
 
 }  // namespace tarnwick::core

@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/addons/scan.h"
@@ -67,5 +69,23 @@ std::vector<std::filesystem::path> list_existing_saved_files(const std::filesyst
 // roots and '..' before calling it.
 std::filesystem::path resolve_case_insensitive(const std::filesystem::path& folder,
                                                const std::filesystem::path& relative);
+
+// resolve_case_insensitive for many paths at once: each folder met is listed
+// once and remembered, so resolving n paths costs one listing per folder, not
+// one per path. Entries the caller makes meanwhile are told with `created`.
+class CaseResolver {
+ public:
+  std::filesystem::path resolve(const std::filesystem::path& folder, const std::filesystem::path& relative);
+  // `name` now exists in `folder` (a folder just made is known to be empty).
+  void created(const std::filesystem::path& folder, const std::string& name, bool is_folder);
+
+ private:
+  struct Listing {
+    std::unordered_set<std::string> names;
+    std::unordered_map<std::string, std::string> by_lower;  // ASCII lower-case to the bytewise smallest name
+  };
+  Listing& listing(const std::filesystem::path& folder);
+  std::unordered_map<std::string, Listing> listings_;
+};
 
 }  // namespace tarnwick::core

@@ -11,7 +11,7 @@
 
 #include "core/torrent/check.h"
 #include "core/torrent/listing.h"
-#include "src/addons/message.h"
+#include "src/addons/page.h"
 #include "src/config.h"
 #include "src/mods/state.h"
 #include "src/download/progress.h"

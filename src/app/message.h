@@ -10,7 +10,7 @@
 #include "core/addons/scan.h"
 #include "core/clients/identity.h"
 #include "fluent/langid.h"
-#include "src/addons/message.h"
+#include "src/addons/page.h"
 #include "src/app/least_forms.h"
 #include "src/app/recovery.h"
 #include "src/catalog/fetch.h"
@@ -22,6 +22,7 @@
 #include "src/net/github.h"
 #include "src/mods/state.h"
 #include "src/patches/state.h"
+#include "src/transfer/message.h"
 #include "src/update/state.h"
 
 namespace tarnwick {

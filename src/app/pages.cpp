@@ -6,7 +6,7 @@
 #include "core/error.h"
 #include "platform/log.h"
 #include "src/addons/app_tasks.h"
-#include "src/addons/handler.h"
+#include "src/addons/page.h"
 #include "src/addons/update.h"
 #include "src/app/games.h"
 #include "src/app/jobs.h"
@@ -16,6 +16,7 @@
 #include "src/app/update.h"
 #include "src/i18n.h"
 #include "src/recognize/handler.h"
+#include "src/transfer/handler.h"
 
 namespace tarnwick {
 
@@ -174,8 +175,9 @@ AppTask update_page(App& app, msg::Addons message) {
 }
 
 AppTask update_page(App& app, msg::Transfer message) {
-  auto [task, outcome] = transfer_update(app.import, std::move(message.message), app.catalog, open_folder(app),
-                                         open_scan(app), is_selected_game_running(app), app.errors);
+  const TransferContext context{app.catalog, open_folder(app), open_scan(app), is_selected_game_running(app),
+                                app.picker};
+  auto [task, outcome] = transfer_update(app.transfer, std::move(message.message), context, app.errors);
   AppTask lifted = lift<msg::Transfer, Message>(std::move(task));
   if (!outcome) return lifted;
   if (auto* exported = std::get_if<transfer_outcome::Exported>(&*outcome)) {
@@ -191,13 +193,18 @@ AppTask update_page(App& app, msg::Transfer message) {
     app.notice = message_text_with("window-restored-installing",
                                    {{"files", double(restored.files)}, {"addons", double(restored.entries.size())}});
   }
-  std::vector<AppTask> tasks;
+  std::vector<AppTask> tasks = install_restored_entries(app, restored.entries);
   tasks.push_back(std::move(lifted));
   tasks.push_back(start_addon_scan(app));
-  for (const auto& entry : restored.entries) {
+  return AppTask::batch(std::move(tasks));
+}
+
+std::vector<AppTask> install_restored_entries(App& app, const std::vector<core::Entry>& entries) {
+  std::vector<AppTask> tasks;
+  for (const auto& entry : entries) {
     tasks.push_back(update(app, msg::Addons{addons_msg::Install{core::download_folder_key(entry.downloads)}}));
   }
-  return AppTask::batch(std::move(tasks));
+  return tasks;
 }
 
 AppTask update_page(App& app, msg::Clients message) {

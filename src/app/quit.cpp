@@ -9,6 +9,7 @@
 #include "src/download/handler.h"
 #include "src/download/tidy.h"
 #include "src/i18n.h"
+#include "src/transfer/handler.h"
 
 namespace tarnwick {
 
@@ -36,7 +37,7 @@ std::vector<std::string> activity_description(const App& app) {
   }
   if (app.addons.running_action) lines.push_back(*app.addons.running_action);
   if (app.clients.mods.job) lines.push_back(app.clients.mods.job->text);
-  if (app.import && app.import->step == ImportStep::RestoringSettings) {
+  if (is_restoring(app.transfer)) {
     lines.push_back(message_text("transfer-importing-settings"));
   }
   if (app.download.download) {

@@ -14,7 +14,7 @@
 #include "core/clients/identity.h"
 #include "platform/file_picker.h"
 #include "src/addons/folder_lock.h"
-#include "src/addons/message.h"
+#include "src/addons/page.h"
 #include "src/app/least_forms.h"
 #include "src/app/message.h"
 #include "src/app/recovery.h"
@@ -29,6 +29,7 @@
 #include "src/errors.h"
 #include "src/patches/state.h"
 #include "src/recognize/message.h"
+#include "src/transfer/message.h"
 #include "src/update/state.h"
 
 namespace tarnwick {
@@ -75,7 +76,8 @@ struct App {
   // The file and folder dialogs (tests give their own).
   std::shared_ptr<platform::FilePicker> picker = platform::system_file_picker();
   RecognitionState recognition;
-  std::optional<ImportState> import;
+  // The export or import under way.
+  TransferState transfer;
   Catalog catalog;
   std::optional<std::string> catalog_etag;
   std::optional<std::string> mods_etag;

@@ -1,5 +1,7 @@
 #include "src/app/update.h"
 
+#include "src/transfer/handler.h"
+
 #include <fmt/format.h>
 
 #include "core/addons/sources.h"
@@ -7,7 +9,7 @@
 #include "core/error.h"
 #include "platform/log.h"
 #include "src/addons/app_tasks.h"
-#include "src/addons/handler.h"
+#include "src/addons/page.h"
 #include "src/app/games.h"
 #include "src/app/jobs.h"
 #include "src/app/open.h"
@@ -221,8 +223,8 @@ AppTask on_escape(App& app) {
   }
   if (app.setup) return update(app, msg::Setup{setup_msg::Cancel{}});
   if (app.recognition.details_open) return update(app, msg::Recognize{recognize_msg::CloseDetails{}});
-  if (view_transfer_dialog(app.import, is_selected_game_running(app))) {
-    return update(app, msg::Transfer{transfer_msg::Escape{}});
+  if (is_import_dialog_shown(app.transfer)) {
+    return update(app, msg::Transfer{transfer_msg::CancelImport{}});
   }
   if (app.tab != Tab::Addons) return update(app, msg::SelectTab{Tab::Addons});
   return update(app, msg::Addons{addons_msg::Dismiss{}});

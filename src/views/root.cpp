@@ -5,6 +5,8 @@
 #include "src/i18n.h"
 #include "src/recognize/view.h"
 #include "src/patches/view.h"
+#include "src/transfer/handler.h"
+#include "src/transfer/view.h"
 #include "src/views/clients_page.h"
 #include "src/views/dialog_layer.h"
 #include "src/views/download_summary.h"
@@ -92,17 +94,19 @@ tk::Element<Message> addons_toolbar(const App& app, const OpenClient& open) {
                      .id(tk::widget::Id("refresh"))
                      .style(style::text_button)
                      .on_press_maybe(app.fetching ? std::nullopt : std::optional<Message>(msg::Refresh{}));
-  // Export and import send their requests once the transfer dialog offers
-  // them; until then they stay disabled.
-  const std::optional<Message> transfer;
+  // Export and import while a client is open and no other export or import is under way.
+  const bool transfer_free = is_transfer_idle(app.transfer);
+  const auto transfer = [&](TransferMessage m) {
+    return transfer_free ? std::optional<Message>(msg::Transfer{std::move(m)}) : std::nullopt;
+  };
   auto toolbar = tk::Row<Message>()
                      .spacing(8)
                      .align(tk::Alignment::Center)
                      .push(hinted(std::move(refresh), "window-refresh-hint"))
                      .push(button(text(message_text("window-open-addons"))).style(style::text_button).on_press(Message(msg::OpenFolder{})))
-                     .push(hinted(button(text(message_text("window-export"))).style(style::text_button).on_press_maybe(transfer),
+                     .push(hinted(button(text(message_text("window-export"))).style(style::text_button).on_press_maybe(transfer(transfer_msg::Export{})),
                                   "window-export-hint"))
-                     .push(hinted(button(text(message_text("window-import"))).style(style::text_button).on_press_maybe(transfer),
+                     .push(hinted(button(text(message_text("window-import"))).style(style::text_button).on_press_maybe(transfer(transfer_msg::Import{})),
                                   "window-import-hint"))
                      .push(horizontal_space());
   if (!open.scan) toolbar.add(text(message_text("window-reading-addons")).size(13).style(style::muted_text));
@@ -201,6 +205,10 @@ std::optional<DialogLayer> modal_dialog(const App& app, bool first_only) {
   if (app.recognition.details_open) {
     return DialogLayer{view_recognition_dialog(app.recognition, app.catalog.sources),
                        Message(msg::Recognize{recognize_msg::CloseDetails{}})};
+  }
+  if (auto transfer = view_transfer_dialog(app.transfer, is_selected_game_running(app))) {
+    return DialogLayer{std::move(*transfer).map([](TransferMessage m) { return Message(msg::Transfer{std::move(m)}); }),
+                       Message(msg::Transfer{transfer_msg::CancelImport{}})};
   }
   return std::nullopt;
 }

@@ -43,7 +43,7 @@ TEST(AppQuit, TheWorkUnderWayIsListedInItsOrder) {
   h.app.addons.installs = installs({{"Zeta", false}, {"Alpha", false}, {"Gone", true}});
   h.app.addons.external = external_install::Installing{fs::path("/home/me/Bags.zip"), {}};
   h.app.clients.mods.job = ModJob{"/games/a", "hd", "Installing HD textures"};
-  h.app.import = ImportState{"/x.zip", ImportStep::RestoringSettings};
+  h.app.transfer = transfer_state::Restoring{};
   h.app.download.download = downloading(phase::Downloading{}, purpose::Files{}, 999, 1000);
   EXPECT_EQ(activity_description(h.app),
             (std::vector<std::string>{"Installing Alpha", "Installing Zeta", "Installing from Bags.zip",

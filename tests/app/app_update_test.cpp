@@ -67,14 +67,14 @@ TEST(AppUpdate, EscapeClosesOnlyTheTopmostThing) {
       {"the recognition dialog",
        [](App& a) {
          a.recognition.details_open = true;
-         a.import = ImportState{};
+         a.transfer = transfer_state::Preview{};
        },
        [](const App& a) {
          EXPECT_FALSE(a.recognition.details_open);
-         EXPECT_TRUE(a.import.has_value());
+         EXPECT_TRUE(std::holds_alternative<transfer_state::Preview>(a.transfer));
        }},
-      {"the import dialog", [](App& a) { a.import = ImportState{}; },
-       [](const App& a) { EXPECT_FALSE(a.import.has_value()); }},
+      {"the import dialog", [](App& a) { a.transfer = transfer_state::Preview{}; },
+       [](const App& a) { EXPECT_TRUE(std::holds_alternative<transfer_state::Idle>(a.transfer)); }},
       {"another tab goes back to Addons", [](App& a) { a.tab = Tab::Mods; },
        [](const App& a) { EXPECT_EQ(a.tab, Tab::Addons); }},
   };

@@ -396,3 +396,32 @@ TEST(Renders, SettingsLinksWrapWhenNarrow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Window, ExportAndImportWhileNoTransferRunsAndTheImportDialogOnTop) {
+  App app = open_app();
+  auto idle = simulate(app);
+  const auto exported = idle.click("Export…");
+  ASSERT_EQ(exported.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<transfer_msg::Export>(std::get<msg::Transfer>(exported[0]).message));
+  const auto imported = idle.click("Import…");
+  ASSERT_EQ(imported.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<transfer_msg::Import>(std::get<msg::Transfer>(imported[0]).message));
+
+  app.transfer = transfer_state::Busy{};
+  auto busy = simulate(app);
+  EXPECT_TRUE(busy.click("Export…").empty());
+  EXPECT_TRUE(busy.click("Import…").empty());
+
+  ImportPreview preview;
+  preview.path = "/backups/mine.zip";
+  app.transfer = transfer_state::Preview{preview};
+  auto dialog = simulate(app);
+  EXPECT_TRUE(dialog.find_text("Import mine.zip?"));
+  const auto backdrop = dialog.click_at({30, 780});
+  ASSERT_EQ(backdrop.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<transfer_msg::CancelImport>(std::get<msg::Transfer>(backdrop[0]).message));
+}
+
+}  // namespace
