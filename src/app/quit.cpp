@@ -30,7 +30,7 @@ std::vector<std::string> activity_description(const App& app) {
     lines.push_back(message_text_with("addons-installing-from", {{"name", core::path_text(name)}}));
   }
   if (app.addons.job) lines.push_back(*app.addons.job);
-  if (app.clients.mods.job) lines.push_back(app.clients.mods.job->text);
+  if (app.clients.mods.job) lines.push_back(app.clients.mods.job->said);
   if (app.import && app.import->step == ImportStep::RestoringSettings) {
     lines.push_back(message_text("transfer-importing-settings"));
   }
