@@ -10,7 +10,6 @@
 #include <mutex>
 #include <set>
 
-extern char** environ;
 
 namespace platform {
 
@@ -61,17 +60,7 @@ std::expected<PipedChild, std::error_code> spawn_piped(const std::vector<std::st
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
-  std::vector<std::string> env_store;
-  for (char** e = environ; e && *e; ++e) {
-    std::string entry(*e);
-    const auto name = entry.substr(0, entry.find('='));
-    bool replaced = false;
-    for (const auto& add : env) {
-      if (add.substr(0, add.find('=')) == name) replaced = true;
-    }
-    if (!replaced) env_store.push_back(std::move(entry));
-  }
-  for (const auto& add : env) env_store.push_back(add);
+  std::vector<std::string> env_store = merged_environment(env);
   std::vector<char*> envp;
   for (auto& e : env_store) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -107,14 +107,9 @@ std::expected<void, std::string> put_mod_release(PutRelease job, const ModJobSen
     }
     TLOG_WARN(LOG, "The copies kept of {} {} are no good ({}): downloading them again", job.mod.name,
               job.release.version, error_chain_text(error));
-    for (const auto& address : downloads.as_kept) {
-      if (job.kept) {
-        std::error_code ignored;
-        fs::remove(download_file_name(*job.kept, job.mod.id, job.release.version, address), ignored);
-      }
-      auto again = download_release_file(address, job.access, progress);
-      if (!again) return std::unexpected(std::move(again.error()));
-      downloads.files[address] = std::move(*again);
+    if (auto again = refetch_kept_copies(downloads, job.kept, job.mod.id, job.release.version, job.access, progress);
+        !again) {
+      return std::unexpected(std::move(again.error()));
     }
     keep = addresses;
     progress.send(mod_step::PuttingFiles{});

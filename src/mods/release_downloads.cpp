@@ -201,6 +201,21 @@ std::expected<ReleaseDownloads, std::string> fetch_release_files(const std::vect
   return out;
 }
 
+std::expected<void, std::string> refetch_kept_copies(ReleaseDownloads& downloads, const std::optional<fs::path>& kept,
+                                                     std::string_view mod_id, std::string_view version,
+                                                     const ReleaseAccess& access, const ModJobSender& progress) {
+  for (const auto& address : downloads.as_kept) {
+    if (kept) {
+      std::error_code ignored;
+      fs::remove(download_file_name(*kept, mod_id, version, address), ignored);
+    }
+    auto again = download_release_file(address, access, progress);
+    if (!again) return std::unexpected(std::move(again.error()));
+    downloads.files[address] = std::move(*again);
+  }
+  return {};
+}
+
 std::vector<std::string> keep_release_files(const std::vector<std::string>& keep, const ReleaseFiles& files,
                                             const std::optional<fs::path>& kept, std::string_view mod_id,
                                             std::string_view version) {

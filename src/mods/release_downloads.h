@@ -85,6 +85,14 @@ std::expected<ReleaseDownloads, std::string> fetch_release_files(const std::vect
                                                                  const ReleaseAccess& access,
                                                                  const ModJobSender& progress);
 
+// Kept copies that proved bad: each address of `as_kept` loses its kept copy
+// and is downloaded again into `downloads`. The first failed download ends
+// it with its text.
+std::expected<void, std::string> refetch_kept_copies(ReleaseDownloads& downloads,
+                                                     const std::optional<std::filesystem::path>& kept,
+                                                     std::string_view mod_id, std::string_view version,
+                                                     const ReleaseAccess& access, const ModJobSender& progress);
+
 // Writes the kept copy of each address of `keep` that `files` holds; gives
 // the addresses whose kept copy is then found on disk.
 std::vector<std::string> keep_release_files(const std::vector<std::string>& keep, const ReleaseFiles& files,
