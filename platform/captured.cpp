@@ -1,6 +1,8 @@
 // Running a program with its output captured, under a time limit.
 #include "platform/captured.h"
 
+#include "platform/piped.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,7 +15,6 @@
 #include <array>
 #include <cerrno>
 
-extern char** environ;
 
 namespace platform {
 namespace {
@@ -54,43 +55,13 @@ bool drain(Fd& fd, std::string& into) {
 std::expected<CapturedRun, std::error_code> run_captured(const std::vector<std::string>& argv,
                                                          std::chrono::milliseconds limit) {
   if (argv.empty()) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
-  int out_pipe[2], err_pipe[2];
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return std::unexpected(last_error());
-  Fd out_read(out_pipe[0]), out_write(out_pipe[1]);
-  if (::pipe2(err_pipe, O_CLOEXEC) != 0) return std::unexpected(last_error());
-  Fd err_read(err_pipe[0]), err_write(err_pipe[1]);
-
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attr);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_write.fd, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err_write.fd, STDERR_FILENO);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) return std::unexpected(std::error_code(rc, std::system_category()));
-  out_write.reset();
-  err_write.reset();
-  ::fcntl(out_read.fd, F_SETFL, O_NONBLOCK);
-  ::fcntl(err_read.fd, F_SETFL, O_NONBLOCK);
-
+  auto child = spawn_piped(argv, {}, {});
+  if (!child) return std::unexpected(child.error());
+  const pid_t pid = child->pid;
+  Fd out_read(child->out.release()), err_read(child->err.release());
   // The process's own descriptor tells when it exits, even while something
   // it started keeps the pipes open.
-  Fd exited(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  Fd exited(child->pidfd.release());
 
   CapturedRun run;
   const auto deadline = std::chrono::steady_clock::now() + limit;

@@ -16,23 +16,28 @@ extern char** environ;
 
 namespace platform {
 
+std::vector<std::string> merged_environment(const std::vector<std::string>& add) {
+  std::vector<std::string> out;
+  for (char** e = environ; e && *e; ++e) {
+    std::string entry(*e);
+    const auto name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (const auto& a : add) {
+      if (a.substr(0, a.find('=')) == name) replaced = true;
+    }
+    if (!replaced) out.push_back(std::move(entry));
+  }
+  for (const auto& a : add) out.push_back(a);
+  return out;
+}
+
 std::expected<pid_t, std::error_code> spawn(const std::vector<std::string>& argv, const SpawnOptions& options) {
   if (argv.empty()) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
-  std::vector<std::string> env_store;
-  for (char** e = environ; e && *e; ++e) {
-    std::string entry(*e);
-    const auto name = entry.substr(0, entry.find('='));
-    bool replaced = false;
-    for (const auto& add : options.env) {
-      if (add.substr(0, add.find('=')) == name) replaced = true;
-    }
-    if (!replaced) env_store.push_back(std::move(entry));
-  }
-  for (const auto& add : options.env) env_store.push_back(add);
+  std::vector<std::string> env_store = merged_environment(options.env);
   std::vector<char*> envp;
   for (auto& e : env_store) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -22,6 +22,10 @@ struct SpawnOptions {
   bool quiet = false;
 };
 
+// This process's environment with `add` (NAME=value) added or put in place
+// of the entries of the same names.
+std::vector<std::string> merged_environment(const std::vector<std::string>& add);
+
 // argv[0] is looked up in PATH when it holds no slash.
 std::expected<pid_t, std::error_code> spawn(const std::vector<std::string>& argv, const SpawnOptions& options = {});
 

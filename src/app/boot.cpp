@@ -133,7 +133,11 @@ std::pair<App, AppTask> boot() {
 
   app.patches.cache_root = patch_cache_folder();
   app.clients.mods.patch_cache = patch_cache_folder();
-  app.clients.mods.mods_folder = local_program_folder() / "mods";
+  app.clients.mods.kept_folder = local_program_folder() / "mods";
+  if (std::error_code ec; !fs::create_directories(*app.clients.mods.kept_folder, ec) && ec) {
+    TLOG_WARN("tarnwick::clients::mods", "Could not make {}: {}", core::path_text(*app.clients.mods.kept_folder),
+              ec.message());
+  }
   app.download.kept_folder = kept;
   app.download.peers = peers_from_environment();
   show_cached_indexes(app);

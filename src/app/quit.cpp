@@ -36,7 +36,7 @@ std::vector<std::string> activity_description(const App& app) {
     }
   }
   if (app.addons.running_action) lines.push_back(*app.addons.running_action);
-  if (app.clients.mods.job) lines.push_back(app.clients.mods.job->text);
+  if (app.clients.mods.job) lines.push_back(app.clients.mods.job->said);
   if (is_restoring(app.transfer)) {
     lines.push_back(message_text("transfer-importing-settings"));
   }

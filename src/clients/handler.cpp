@@ -12,6 +12,7 @@
 #include "src/clients/jobs.h"
 #include "src/clients/locales.h"
 #include "src/i18n.h"
+#include "src/mods/job_results.h"
 
 namespace tarnwick {
 
@@ -96,8 +97,10 @@ void mods_update(ModsState& mods, ModsMessage message, Toasts& toasts) {
           if (latest != mods.conflict_checks.end() && latest->second == m.serial) {
             mods.conflict_findings[m.folder] = std::move(m.findings);
           }
-        } else {
+        } else if constexpr (std::is_same_v<T, mods_msg::OpenFailed>) {
           push_error_toast(toasts, std::move(m.text));
+        } else {
+          apply_mod_job_message(mods, std::move(m), toasts);
         }
       },
       std::move(message));

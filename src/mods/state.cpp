@@ -12,7 +12,7 @@ toolkit::Task<ModsMessage> start_patch_conflict_check(ModsState& mods, const std
 }
 
 bool is_client_busy(const ModsState& mods, const std::filesystem::path& folder) {
-  if (mods.job && compare_folders(mods.job->folder, folder) == 0) return true;
+  if (mods.job && compare_folders(mods.job->client, folder) == 0) return true;
   auto it = mods.statuses.find(folder);
   if (it == mods.statuses.end()) return false;
   for (const auto& [name, problems] : it->second) {

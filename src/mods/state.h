@@ -13,7 +13,11 @@
 #include <vector>
 
 #include "core/locale.h"
+#include "core/mods/list.h"
 #include "src/config.h"
+#include "src/mods/job.h"
+#include "src/mods/prepared.h"
+#include "src/net/github.h"
 #include "toolkit/task.h"
 
 namespace tarnwick {
@@ -39,11 +43,27 @@ struct Mods {
 // A mod's problems as the mods check finds them.
 enum class ModProblem : std::uint8_t { Unchecked, Unknown, Unlisted, Missing, Changed, NotSetUp, Config };
 
-// The mod job under way: the client folder and the mod it concerns.
-struct ModJob {
-  std::filesystem::path folder;
-  std::string mod;
-  std::string text;  // "Installing …", shown in the list of work under way
+// An install waiting between its two stages.
+struct PendingInstall {
+  std::filesystem::path client;
+  core::mods::Mod mod;
+  core::mods::Release release;
+  std::string said;
+  std::string done;
+  std::optional<PreparedRelease> prepared;  // none until the first stage has reported
+  bool anyway = false;
+  std::optional<core::Locale> instead;
+};
+
+// The card's open questions.
+struct RemovalQuestion {
+  std::filesystem::path client;
+  std::string mod_id;
+  bool delete_settings = false;
+};
+struct AnywayQuestion {
+  std::filesystem::path client;
+  std::string mod_id;
 };
 
 namespace mods_msg {
@@ -61,14 +81,46 @@ struct ConflictsChecked {
 struct OpenFailed {
   std::string text;
 };
+// A mod job's progress item.
+struct JobProgress {
+  std::filesystem::path client;
+  std::string mod_id;
+  ModJobStep step;
+};
+// The end of an install's first stage.
+struct Prepared {
+  std::expected<PreparedRelease, std::string> result;
+  std::filesystem::path client;
+  std::string mod_id;
+};
+// The end of an install's second stage or of a removal: the done text, or the error text.
+struct JobDone {
+  std::filesystem::path client;
+  std::string mod_id;
+  std::expected<std::string, std::string> outcome;
+};
+// The end of setting files aside: how many, or the error text.
+struct SetAsideDone {
+  std::expected<std::uint64_t, std::string> outcome;
+  std::filesystem::path client;
+};
 }  // namespace mods_msg
-using ModsMessage = std::variant<mods_msg::Checked, mods_msg::ConflictsChecked, mods_msg::OpenFailed>;
+using ModsMessage = std::variant<mods_msg::Checked, mods_msg::ConflictsChecked, mods_msg::OpenFailed,
+                                 mods_msg::JobProgress, mods_msg::Prepared, mods_msg::JobDone,
+                                 mods_msg::SetAsideDone>;
 
 struct ModsState {
   Mods list;
   std::filesystem::path patch_cache;
-  std::filesystem::path mods_folder;
+  std::optional<std::filesystem::path> kept_folder;  // the kept copies of release downloads
   std::optional<ModJob> job;
+  std::optional<PendingInstall> pending_install;
+  std::optional<ModJob> refusal_notice;
+  std::optional<ModJob> done_notice;
+  std::optional<RemovalQuestion> removal_question;
+  std::optional<AnywayQuestion> anyway_question;
+  // Release downloads through the GitHub token, when one is known.
+  std::optional<net::GitHubCredentials> download_access;
   std::map<std::filesystem::path, std::map<std::string, std::vector<ModProblem>>, FolderLess> statuses;
   std::map<std::filesystem::path, std::map<std::string, std::vector<std::string>>, FolderLess> conflict_findings;
   std::map<std::filesystem::path, std::pair<std::shared_ptr<const core::patches::PatchInspection>, core::Locale>, FolderLess>

@@ -18,7 +18,8 @@ bool host_within(std::string_view host, std::string_view domain) {
 
 std::expected<HttpResponse, std::string> fetch_following_redirects(const GitHubCredentials& credentials,
                                                                    std::string_view address,
-                                                                   std::function<bool()> stop) {
+                                                                   std::function<bool()> stop,
+                                                                   std::optional<std::uint64_t> max_body) {
   auto parsed = parse_url(address);
   if (!parsed) {
     return std::unexpected(
@@ -26,7 +27,7 @@ std::expected<HttpResponse, std::string> fetch_following_redirects(const GitHubC
   }
   Url current = std::move(*parsed);
   for (int request = 0; request <= max_followed_redirects; ++request) {
-    HttpRequest get{.url = current.text, .stop = stop};
+    HttpRequest get{.url = current.text, .max_body = max_body, .stop = stop};
     if (std::ranges::find(credentials.origins, url_origin(current)) != credentials.origins.end()) {
       get.headers.push_back({"Authorization", "Bearer " + credentials.token, true});
     }

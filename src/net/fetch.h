@@ -3,6 +3,7 @@
 // GitHub's own origins and nowhere else, and the reading of GitHub's rate
 // limits from an answer. Texts come back in the current language, ready to
 // be shown after the download's name.
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -21,10 +22,12 @@ inline constexpr int max_followed_redirects = 5;
 // one; `Authorization: Bearer <token>` goes only to an address whose origin
 // is one of the credentials' origins. Gives the first answer that is not a
 // redirect (its body unread), or the error text. Blocking: run it on the
-// blocking pool. `stop` ends a wait early, as the HTTP layer's.
+// blocking pool. `stop` ends a wait early and `max_body` caps each answer's
+// body, as the HTTP layer's do.
 std::expected<HttpResponse, std::string> fetch_following_redirects(const GitHubCredentials& credentials,
                                                                    std::string_view address,
-                                                                   std::function<bool()> stop = {});
+                                                                   std::function<bool()> stop = {},
+                                                                   std::optional<std::uint64_t> max_body = {});
 
 // The text of GitHub's rate limit when the answer is one (429, or 403 with
 // `x-ratelimit-remaining: 0`, from a GitHub host), worded for a caller that

@@ -73,7 +73,8 @@ TEST(Boot, AFirstRunOnACleanMachineAsksForAClient) {
   EXPECT_TRUE(app.web_client.has_value());
   EXPECT_TRUE(app.redirect_free.has_value());
   EXPECT_EQ(app.patches.cache_root, env.local / "tarnwick" / "mpq");
-  EXPECT_EQ(app.clients.mods.mods_folder, env.local / "tarnwick" / "mods");
+  EXPECT_EQ(app.clients.mods.kept_folder, env.local / "tarnwick" / "mods");
+  EXPECT_TRUE(fs::is_directory(env.local / "tarnwick" / "mods"));
   EXPECT_EQ(app.download.kept_folder, env.local / "tarnwick" / "torrents");
   EXPECT_FALSE(fs::exists(env.roaming / "tarnwick" / "config.toml")) << "boot writes no settings";
 }

@@ -57,7 +57,7 @@ App quitting_app(bool busy) {
   if (busy) {
     app.addons.running_action = "Installing Bagnon";
     app.clients.mods.job = ModJob{};
-    app.clients.mods.job->text = "Repairing the mod HD Textures";
+    app.clients.mods.job->said = "Repairing the mod HD Textures";
   }
   return app;
 }

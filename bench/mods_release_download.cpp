@@ -1,0 +1,105 @@
+// Downloads a 200 MiB mod release body from a loopback server through a job
+// stage's progress sender, whose items a consumer takes at window pace (one
+// drain every 16 ms, as the event loop does), and compares the time with
+// `curl -s -o /dev/null` fetching the same address in the same run.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "bench/ratio_reporter.h"
+#include "src/mods/release_downloads.h"
+
+using namespace tarnwick;
+
+namespace {
+
+constexpr std::size_t body_size = 200u << 20;
+
+struct Server {
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+  Server() {
+    static const std::string block(1 << 20, 'r');
+    server.Get("/release.zip", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(body_size, "application/zip", [](size_t, size_t length, httplib::DataSink& sink) {
+        return sink.write(block.data(), std::min(length, block.size()));
+      });
+    });
+    port = server.bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~Server() {
+    server.stop();
+    thread.join();
+  }
+  std::string url() const { return fmt::format("http://127.0.0.1:{}/release.zip", port); }
+};
+
+Server& server() {
+  static Server s;
+  return s;
+}
+
+// The page's side: a queue the body posts into and a consumer that drains
+// it once a frame.
+struct WindowPace {
+  std::mutex mutex;
+  std::deque<ModJobStep> queue;
+  std::atomic<bool> running{true};
+  std::size_t taken = 0;
+  std::thread consumer{[this] {
+    while (running) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+      std::lock_guard lock(mutex);
+      taken += queue.size();
+      queue.clear();
+    }
+  }};
+  ~WindowPace() {
+    running = false;
+    consumer.join();
+  }
+  ModJobSender sender() {
+    return ModJobSender([this](ModJobStep step) {
+      std::lock_guard lock(mutex);
+      queue.push_back(std::move(step));
+    });
+  }
+};
+
+void BM_Ours(benchmark::State& state) {
+  ReleaseAccess access{*net::build_http_client(net::http_client_builder()), std::nullopt, std::nullopt};
+  for (auto _ : state) {
+    WindowPace page;
+    auto body = download_release_file(server().url(), access, page.sender());
+    if (!body || (*body)->size() != body_size) state.SkipWithError("short body");
+    benchmark::DoNotOptimize(body);
+  }
+}
+
+void BM_Curl(benchmark::State& state) {
+  time_command(state, fmt::format("curl -s -o /dev/null {}", server().url()), "curl failed");
+}
+
+BENCHMARK(BM_Curl)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Ours)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  initialize_interleaved(argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double ours = reporter.seconds["BM_Ours"];
+  const double curl = reporter.seconds["BM_Curl"];
+  if (ours > 0 && curl > 0) fmt::print("Mod release download, ours / curl: {:.2f} (target <= 1.2)\n", ours / curl);
+  return 0;
+}
