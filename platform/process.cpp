@@ -31,32 +31,35 @@ std::vector<std::string> merged_environment(const std::vector<std::string>& add)
   return out;
 }
 
-std::expected<pid_t, std::error_code> spawn(const std::vector<std::string>& argv, const SpawnOptions& options) {
-  if (argv.empty()) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
+std::vector<char*> spawn_vector(const std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  out.reserve(strings.size() + 1);
+  for (const auto& s : strings) out.push_back(const_cast<char*>(s.c_str()));
+  out.push_back(nullptr);
+  return out;
+}
 
-  std::vector<std::string> env_store = merged_environment(options.env);
-  std::vector<char*> envp;
-  for (auto& e : env_store) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_init(&actions);
+void init_spawn_attributes(posix_spawnattr_t& attr, short extra) {
   posix_spawnattr_init(&attr);
-  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
   sigset_t none, all;
   sigemptyset(&none);
   sigfillset(&all);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &all);
-  if (options.own_process_group) {
-    flags |= POSIX_SPAWN_SETPGROUP;
-    posix_spawnattr_setpgroup(&attr, 0);
-  }
-  posix_spawnattr_setflags(&attr, flags);
+  posix_spawnattr_setflags(&attr, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | extra));
+}
+
+std::expected<pid_t, std::error_code> spawn(const std::vector<std::string>& argv, const SpawnOptions& options) {
+  if (argv.empty()) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+  std::vector<char*> args = spawn_vector(argv);
+  const std::vector<std::string> env_store = merged_environment(options.env);
+  std::vector<char*> envp = spawn_vector(env_store);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  init_spawn_attributes(attr, options.own_process_group ? POSIX_SPAWN_SETPGROUP : 0);
+  if (options.own_process_group) posix_spawnattr_setpgroup(&attr, 0);
   if (options.cwd) posix_spawn_file_actions_addchdir_np(&actions, options.cwd->c_str());
   if (options.quiet) {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);

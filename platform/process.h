@@ -1,5 +1,6 @@
 #pragma once
 // Child processes: spawned with an argument vector (never through a shell).
+#include <spawn.h>
 #include <sys/types.h>
 
 #include <expected>
@@ -25,6 +26,14 @@ struct SpawnOptions {
 // This process's environment with `add` (NAME=value) added or put in place
 // of the entries of the same names.
 std::vector<std::string> merged_environment(const std::vector<std::string>& add);
+
+// A null-ended vector of the strings, as posix_spawn takes arguments and
+// environments; the strings must outlive it.
+std::vector<char*> spawn_vector(const std::vector<std::string>& strings);
+
+// Starts `attr` so that the child has no signal blocked and every signal at
+// its default, with the `extra` spawn flags set too.
+void init_spawn_attributes(posix_spawnattr_t& attr, short extra);
 
 // argv[0] is looked up in PATH when it holds no slash.
 std::expected<pid_t, std::error_code> spawn(const std::vector<std::string>& argv, const SpawnOptions& options = {});

@@ -157,7 +157,8 @@ std::string message_text_with(std::string_view id, const MessageArgs& args) {
   return language_loader().get(id, &fluent_args);
 }
 
-std::string join_names_with(std::span<const std::string> names, std::string_view and_id) {
+std::string join_names_with(std::span<const std::string> names, std::string_view and_id,
+                            std::string_view first_arg) {
   if (names.empty()) return {};
   if (names.size() == 1) return names.front();
   std::string first;
@@ -165,7 +166,7 @@ std::string join_names_with(std::span<const std::string> names, std::string_view
     if (i > 0) first += ", ";
     first += names[i];
   }
-  return message_text_with(and_id, {{"first", first}, {"last", names.back()}});
+  return message_text_with(and_id, {{std::string(first_arg), first}, {"last", names.back()}});
 }
 
 // ---------------------------------------------------------------------------

@@ -27,9 +27,10 @@ using MessageArgs = std::vector<std::pair<std::string, MessageValue>>;
 std::string message_text(std::string_view id);
 std::string message_text_with(std::string_view id, const MessageArgs& args);
 // Names as one phrase: none gives the empty text, one gives itself unchanged,
-// more give all but the last joined with ", " as `first` and the last as
+// more give all but the last joined with ", " as `first_arg` and the last as
 // `last` of the message `and_id`.
-std::string join_names_with(std::span<const std::string> names, std::string_view and_id);
+std::string join_names_with(std::span<const std::string> names, std::string_view and_id,
+                            std::string_view first_arg = "first");
 
 // Where a loader reads its files: relative paths such as "es/tarnwick.ftl".
 struct LocalizationSource {

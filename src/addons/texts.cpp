@@ -4,16 +4,7 @@
 
 namespace tarnwick {
 
-std::string list_names(std::span<const std::string> names) {
-  if (names.empty()) return {};
-  if (names.size() == 1) return names.front();
-  std::string rest;
-  for (std::size_t i = 0; i + 1 < names.size(); ++i) {
-    if (i > 0) rest += ", ";
-    rest += names[i];
-  }
-  return message_text_with("confirm-names-and", {{"rest", rest}, {"last", names.back()}});
-}
+std::string list_names(std::span<const std::string> names) { return join_names_with(names, "confirm-names-and", "rest"); }
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "platform/log.h"
+#include "platform/process.h"
 #include "src/update/state.h"
 
 extern char** environ;
@@ -43,20 +44,11 @@ std::expected<pid_t, std::string> start_detached(const std::vector<std::string>&
   for (const auto& change : env) {
     if (change.find('=') != std::string::npos) env_store.push_back(change);
   }
-  std::vector<char*> args, envp;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (auto& e : env_store) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<char*> args = platform::spawn_vector(argv);
+  std::vector<char*> envp = platform::spawn_vector(env_store);
 
   posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  platform::init_spawn_attributes(attr, POSIX_SPAWN_SETSID);
   pid_t pid = 0;
   const int rc = ::posix_spawn(&pid, args[0], nullptr, &attr, args.data(), envp.data());
   posix_spawnattr_destroy(&attr);
