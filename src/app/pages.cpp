@@ -231,7 +231,7 @@ AppTask update_page(App& app, msg::Clients message) {
           auto patches = prepare_client_job(app.patches, o.folder);
           return start_job(app, download_job::CheckAgainst{std::move(o.source), std::move(o.folder), std::move(patches)});
         } else if constexpr (std::is_same_v<T, clients_outcome::Languages>) {
-          return start_job(app, download_job::Languages{std::move(o.folder), std::move(o.locales)});
+          return start_job(app, download_job::Languages{std::move(o.folder), std::move(o.locales), o.locale});
         } else if constexpr (std::is_same_v<T, clients_outcome::AdoptTorrent>) {
           if (!listed(app.config, o.folder)) return {};
           app.config.torrents[o.folder] = std::move(o.torrent);
