@@ -118,9 +118,21 @@ struct AddonsPageEndToEnd : ::testing::Test {
     h.run(start_addon_scan(h.app));
     h.settle(1000ms);
   }
+  // Whether an install, an action or the external dialog's job still runs.
+  bool busy() const {
+    const auto& page = h.app.addons;
+    const bool external = page.external && (std::holds_alternative<external_install::Reading>(*page.external) ||
+                                             std::holds_alternative<external_install::Installing>(*page.external));
+    return !page.installs.empty() || !page.finished.empty() || page.running_action || external;
+  }
+  // Sends the message and feeds back what it starts until its work has ended:
+  // a job may stay silent for longer than any quiet spell on a loaded machine.
   void addons_send(AddonsMessage m) {
     h.send(msg::Addons{std::move(m)});
     h.settle(1000ms);
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (busy() && std::chrono::steady_clock::now() < deadline) h.settle(200ms);
+    h.settle(300ms);
   }
   std::string key_of(const std::string& name) const {
     for (const auto& e : h.app.catalog.entries) {
