@@ -206,7 +206,10 @@ TEST(DownloadParts, ACheckWithoutTorrentOrModsEndsAtOnceAndADiscardKeepsASharedK
   h.send(msg::Download{download_msg::DeleteDownload{hash}});
   EXPECT_FALSE(h.app.download.discard_question);
   EXPECT_TRUE(h.app.config.downloads.empty());
-  h.settle();
+  // The files go on the blocking pool: wait for them, not for a quiet spell.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  do h.settle();
+  while (fs::exists(folder) && std::chrono::steady_clock::now() < deadline);
   EXPECT_FALSE(fs::exists(folder));  // made by the download, and empty now
   EXPECT_TRUE(fs::exists(h.app.download.kept_folder / (hash + ".torrent")));
 }
