@@ -22,9 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/session.hpp>
-#include <libtorrent/torrent_info.hpp>
 #include <libtorrent/torrent_status.hpp>
 
 #include "bench/noise_file.h"
@@ -33,10 +31,9 @@
 #include "core/torrent/listing.h"
 #include "src/app/jobs.h"
 #include "src/download/handler.h"
-#include "src/torrent/engine.h"
-#include "src/torrent/library.h"
 #include "tests/app/app_harness.h"
 #include "tests/core/torrent_fixture.h"
+#include "tests/net/torrent_support.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -117,13 +114,9 @@ Fixture& fixture() {
   f.listing = std::make_shared<const tarnwick::core::TorrentListing>(std::move(*listing));
   f.total = tarnwick::core::listing_total_length(*f.listing);
 
-  f.seeder = std::make_unique<lt::session>(lt::session_params(tarnwick::session_settings({.share = true, .local = true})));
-  lt::add_torrent_params atp;
-  atp.ti = std::make_shared<lt::torrent_info>(lt::span<const char>(f.torrent.data(), static_cast<long>(f.torrent.size())),
-                                              lt::from_span);
-  atp.save_path = f.root.string();
-  atp.flags &= ~(lt::torrent_flags::paused | lt::torrent_flags::auto_managed);
-  auto handle = f.seeder->add_torrent(std::move(atp));
+  f.seeder = std::make_unique<lt::session>(lt::session_params(tests::loopback_pack()));
+  // A large client may take the seeder longer than the tests' wait to check.
+  const auto handle = tests::seed(*f.seeder, f.torrent, f.root);
   while (!handle.status().is_seeding) std::this_thread::sleep_for(20ms);
 
   f.server.Get("/client.torrent", [&](const httplib::Request&, httplib::Response& res) {
@@ -147,8 +140,9 @@ Fixture& fixture() {
   return f;
 }
 
-// Feeds back the handler's messages, with the download timer's ticks, until
-// `done` holds or the limit passes.
+// Feeds back the handler's messages, with ticks every 20 ms in place of the
+// application's download timer (so the timer's own period is not measured),
+// until `done` holds or the limit passes.
 bool drive(Harness& h, const std::function<bool()>& done, std::chrono::seconds limit = 600s) {
   const auto end = std::chrono::steady_clock::now() + limit;
   auto next_tick = std::chrono::steady_clock::now();
