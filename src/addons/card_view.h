@@ -1,0 +1,27 @@
+#pragma once
+// One addon's card on the Addons page: its name and state badges, the
+// controls that act on it, and the lines on its version, links, folders and
+// dependencies. Rebuilt at every draw from the list item and the page state.
+#include <span>
+
+#include "core/addons/installed.h"
+#include "src/addons/list_model.h"
+#include "src/addons/page.h"
+#include "toolkit/widgets.h"
+
+namespace tarnwick {
+
+// `can_act`: a client and its scan are both at hand. `scan` may be none.
+toolkit::Element<AddonsMessage> view_addon_card(const AddonsPage& page,
+                                                std::span<const core::InstalledAddon> installed,
+                                                const AddonListItem& item, const Catalog& catalog,
+                                                const core::AddonScan* scan, bool can_act, bool game_running);
+
+// A source link: a gold badge that brightens under the pointer.
+toolkit::button::Style source_link_style(const toolkit::Theme& theme, toolkit::button::Status status);
+// The Uninstall button: bare, a faint red ground under the pointer.
+toolkit::button::Style trash_button_style(const toolkit::Theme& theme, toolkit::button::Status status);
+// The trash icon's colour: dim when disabled, red under the pointer.
+toolkit::svg::StyleFn trash_icon_style(bool enabled);
+
+}  // namespace tarnwick
