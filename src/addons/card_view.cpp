@@ -92,7 +92,9 @@ Dependents dependents_of(std::span<const core::InstalledAddon> installed, const 
   return found;
 }
 
-std::string update_hint(const CardFacts& facts, const Catalog& catalog) {
+}  // namespace
+
+std::string card_update_hint(const CardFacts& facts, const Catalog& catalog) {
   const core::VersionDifference& verdict = *facts.update;
   const core::Source* source = facts.picked ? core::find_catalog_source(catalog.sources, facts.picked->source) : nullptr;
   const bool dated = facts.picked && facts.picked->updated;
@@ -108,6 +110,17 @@ std::string update_hint(const CardFacts& facts, const Catalog& catalog) {
   args.emplace_back("folder", verdict.folder);
   return message_text_with("card-update-hint-folder", args);
 }
+
+std::string made_for_hint(const MadeFor& group) {
+  std::vector<std::string> numbers;
+  for (const auto interface : group.interfaces) numbers.push_back(std::to_string(interface));
+  const std::string declared = numbers.size() == 1
+                                   ? message_text_with("card-made-for-one", {{"interface", numbers[0]}})
+                                   : message_text_with("card-made-for-many", {{"interfaces", list_names(numbers)}});
+  return message_text_with("card-made-for-hint", {{"declared", declared}, {"current", std::string("30300")}});
+}
+
+namespace {
 
 El title_row(const CardFacts& facts, const AddonListItem& item, const Catalog& catalog) {
   tk::Font bold = tk::Font::with_name("Fira Sans");
@@ -125,7 +138,7 @@ El title_row(const CardFacts& facts, const AddonListItem& item, const Catalog& c
     }
     if (facts.update) {
       title = std::move(title).push(with_hint(badge_text(message_text("card-update-available"), style::BADGE_BLUE),
-                                              update_hint(facts, catalog)));
+                                              card_update_hint(facts, catalog)));
     }
   } else if (addon) {
     if (!addon->marker) {
@@ -149,14 +162,9 @@ El title_row(const CardFacts& facts, const AddonListItem& item, const Catalog& c
     }
   }
   for (const auto& group : made_for_groups(facts)) {
-    std::vector<std::string> numbers;
-    for (const auto interface : group.interfaces) numbers.push_back(std::to_string(interface));
-    const std::string declared = numbers.size() == 1
-                                     ? message_text_with("card-made-for-one", {{"interface", numbers[0]}})
-                                     : message_text_with("card-made-for-many", {{"interfaces", list_names(numbers)}});
     title = std::move(title).push(
         with_hint(badge_text(message_text_with("card-made-for", {{"version", group.version}}), style::BADGE_WARNING),
-                  message_text_with("card-made-for-hint", {{"declared", declared}, {"current", std::string("30300")}})));
+                  made_for_hint(group)));
   }
   if (facts.first_toc && facts.first_toc->load_on_demand) {
     title = std::move(title).push(badge_text(message_text("card-load-on-demand"), style::BADGE_SUCCESS));

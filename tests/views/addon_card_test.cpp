@@ -252,6 +252,33 @@ TEST_F(AddonCard, MissingDependencyInstallWaitsForItsKey) {
   EXPECT_FALSE(no_scan.find_text("Missing dependencies:"));
 }
 
+TEST_F(AddonCard, BadgeHints) {
+  Cards c;
+  struct Case {
+    std::optional<std::string> updated;
+    std::string source;
+    std::size_t verdict_folder;  // 0: the main folder
+    std::string hint;
+  };
+  for (const auto& [updated, source, verdict_folder, hint] : {
+           Case{"2024-05-01", "gh", 0, "Installed 1.0; 2.0 is available from GitHub, updated 2024-05-01."},
+           Case{std::nullopt, "gone", 0, "Installed 1.0; 2.0 is available."},
+           Case{std::nullopt, "gh", 1, "Bagnon_Config: installed 1.0; 2.1 is available from GitHub."},
+       }) {
+    c.catalog.entries[0].downloads[0].updated = updated;
+    c.catalog.entries[0].downloads[0].source = source;
+    c.catalog.entries[0].downloads[0].folders = {{"Bagnon", verdict_folder == 0 ? "2.0" : "1.0", {}, {}},
+                                                 {"Bagnon_Config", verdict_folder == 0 ? "1.0" : "2.1", {}, {}}};
+    CardFacts facts;
+    derive_card_facts(facts, c.bagnon(), &c.scan);
+    ASSERT_TRUE(facts.update);
+    EXPECT_EQ(card_update_hint(facts, c.catalog), hint);
+  }
+  EXPECT_EQ(made_for_hint({"Cataclysm", {40000}}).substr(0, 62),
+            "Its .toc declares interface 40000; 3.3.5a's is 30300. The game");
+  EXPECT_TRUE(made_for_hint({"TBC", {20300, 20400}}).starts_with("Its .toc files declare interfaces 20300 and 20400;"));
+}
+
 TEST_F(AddonCard, Renders) {
   Cards c;
   c.page.installs["omen"].stage = InstallStage::Downloading{"GitHub", 300000, 1200000};
