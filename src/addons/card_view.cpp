@@ -96,14 +96,12 @@ Dependents dependents_of(std::span<const core::InstalledAddon> installed, const 
 
 std::string card_update_hint(const CardFacts& facts, const Catalog& catalog) {
   const core::VersionDifference& verdict = *facts.update;
-  const core::Source* source = facts.picked ? core::find_catalog_source(catalog.sources, facts.picked->source) : nullptr;
+  const core::Source* source =
+      facts.picked ? core::find_catalog_source(catalog.sources, facts.picked->source) : nullptr;
   const bool dated = facts.picked && facts.picked->updated;
-  MessageArgs args{{"installed", verdict.installed},
-                   {"offered", verdict.offered},
-                   {"has_source", source ? 1.0 : 0.0},
-                   {"source", source ? source->name : std::string()},
-                   {"has_updated", dated ? 1.0 : 0.0},
-                   {"updated", dated ? *facts.picked->updated : std::string()}};
+  MessageArgs args{{"installed", verdict.installed},   {"offered", verdict.offered},
+                   {"has_source", source ? 1.0 : 0.0}, {"source", source ? source->name : std::string()},
+                   {"has_updated", dated ? 1.0 : 0.0}, {"updated", dated ? *facts.picked->updated : std::string()}};
   if (facts.first_folder && facts.first_folder->name == verdict.folder) {
     return message_text_with("card-update-hint", args);
   }
@@ -133,8 +131,8 @@ El title_row(const CardFacts& facts, const AddonListItem& item, const Catalog& c
   if (addon && item.entry) {
     title = std::move(title).push(badge_text(message_text("card-installed"), style::BADGE_SUCCESS));
     if (auto changed = core::list_changed_paths(addon->folders); !changed.empty()) {
-      title = std::move(title).push(
-          with_hint(badge_text(message_text("card-modified"), style::BADGE_WARNING), changed_files_line(changed, true)));
+      title = std::move(title).push(with_hint(badge_text(message_text("card-modified"), style::BADGE_WARNING),
+                                              changed_files_line(changed, true)));
     }
     if (facts.update) {
       title = std::move(title).push(with_hint(badge_text(message_text("card-update-available"), style::BADGE_BLUE),
@@ -158,7 +156,8 @@ El title_row(const CardFacts& facts, const AddonListItem& item, const Catalog& c
   }
   if (addon) {
     for (const auto& folder : facts.missing_toc) {
-      title = std::move(title).push(badge_text(message_text_with("card-no-toc", {{"name", folder}}), style::BADGE_DANGER));
+      title =
+          std::move(title).push(badge_text(message_text_with("card-no-toc", {{"name", folder}}), style::BADGE_DANGER));
     }
   }
   for (const auto& group : made_for_groups(facts)) {
@@ -178,13 +177,13 @@ tk::Padding control_padding() { return tk::Padding(5, 10); }
 std::optional<El> source_pick(const core::Entry& entry, const std::string& key, const Catalog& catalog) {
   std::vector<std::optional<std::string>> options{std::nullopt};
   for (const auto& download : entry.downloads) {
-    if (std::ranges::find(options, std::optional(download.source)) == options.end()) options.emplace_back(download.source);
+    if (std::ranges::find(options, std::optional(download.source)) == options.end())
+      options.emplace_back(download.source);
   }
   if (options.size() < 3) return std::nullopt;
   std::optional<std::string> selected;
-  if (entry.picked_source && std::ranges::any_of(entry.downloads, [&](const core::Download& d) {
-        return d.source == *entry.picked_source;
-      })) {
+  if (entry.picked_source &&
+      std::ranges::any_of(entry.downloads, [&](const core::Download& d) { return d.source == *entry.picked_source; })) {
     selected = entry.picked_source;
   }
   const std::string auto_label =
@@ -208,17 +207,19 @@ El install_area(const AddonsPage& page, const CardFacts& facts, const Catalog& c
     const auto& stage = running->second.stage.value;
     if (const auto* downloading = std::get_if<InstallStage::Downloading>(&stage)) {
       const bool known = downloading->total && *downloading->total > 0;
-      const float fraction =
-          known ? std::min(1.0f, static_cast<float>(static_cast<double>(downloading->received) /
-                                                    static_cast<double>(*downloading->total)))
-                : 0.0f;
+      const float fraction = known ? std::min(1.0f, static_cast<float>(static_cast<double>(downloading->received) /
+                                                                       static_cast<double>(*downloading->total)))
+                                   : 0.0f;
       const std::string line =
           known ? message_text_with("card-progress-of", {{"source", downloading->source},
                                                          {"received", format_size(downloading->received)},
                                                          {"total", format_size(*downloading->total)}})
-                : message_text_with("card-progress",
-                                    {{"source", downloading->source}, {"received", format_size(downloading->received)}});
-      return row(row(progress_bar(0, 1, fraction).width(tk::Length::fixed(140)).height(tk::Length::fixed(6)).style(style::progress_bar),
+                : message_text_with("card-progress", {{"source", downloading->source},
+                                                      {"received", format_size(downloading->received)}});
+      return row(row(progress_bar(0, 1, fraction)
+                         .width(tk::Length::fixed(140))
+                         .height(tk::Length::fixed(6))
+                         .style(style::progress_bar),
                      muted(line, 12))
                      .spacing(4)
                      .align(tk::Alignment::Center),
@@ -269,12 +270,9 @@ El action_group(const AddonsPage& page, const CardFacts& facts, const Dependents
   }
   std::optional<AddonsMessage> uninstall;
   if (idle && !(facts.download_key && page.finished.contains(*facts.download_key))) {
-    uninstall = addons_msg::Ask{addon_action::Uninstall{facts.display_name,
-                                                        core::clone_folder_names(facts.addon->folders),
-                                                        saved,
-                                                        dependents.required_by,
-                                                        dependents.optionally_used_by,
-                                                        false}};
+    uninstall =
+        addons_msg::Ask{addon_action::Uninstall{facts.display_name, core::clone_folder_names(facts.addon->folders),
+                                                saved, dependents.required_by, dependents.optionally_used_by, false}};
   }
   auto clean_button = button(text(message_text("card-clean-data")))
                           .padding(control_padding())
@@ -346,10 +344,11 @@ std::optional<El> missing_row(const AddonsPage& page, const CardFacts& facts, co
                               const core::AddonScan& scan, bool can_act) {
   const auto names = missing_dependency_names(scan, *facts.addon);
   if (names.empty()) return std::nullopt;
-  auto missing = tk::WrappingRow<AddonsMessage>(tk::wrap, text(message_text("card-missing")).size(13).style(style::warning_text))
-                     .spacing(8)
-                     .line_spacing(6)
-                     .align(tk::Alignment::Center);
+  auto missing =
+      tk::WrappingRow<AddonsMessage>(tk::wrap, text(message_text("card-missing")).size(13).style(style::warning_text))
+          .spacing(8)
+          .line_spacing(6)
+          .align(tk::Alignment::Center);
   for (const auto& name : names) {
     const std::string lower = core::lower_ascii(name);
     const auto provider = std::ranges::find_if(catalog.entries, [&](const core::Entry& entry) {
@@ -362,11 +361,11 @@ std::optional<El> missing_row(const AddonsPage& page, const CardFacts& facts, co
       const std::string key = core::download_folder_key(provider->downloads);
       std::optional<AddonsMessage> press;
       if (can_act && !key_is_busy(page, key)) press = addons_msg::Install{key};
-      missing = std::move(missing).push(
-          button(text(message_text_with("card-install-dependency", {{"name", name}})).size(12))
-              .padding(tk::Padding(2, 8))
-              .style(style::grey_button)
-              .on_press_maybe(std::move(press)));
+      missing =
+          std::move(missing).push(button(text(message_text_with("card-install-dependency", {{"name", name}})).size(12))
+                                      .padding(tk::Padding(2, 8))
+                                      .style(style::grey_button)
+                                      .on_press_maybe(std::move(press)));
     } else {
       missing = std::move(missing).push(
           view_with_tooltip(text(name).size(13).style(style::warning_text), message_text("card-not-available")));
@@ -392,7 +391,8 @@ tk::button::Style source_link_style(const tk::Theme& theme, tk::button::Status s
 tk::button::Style trash_button_style(const tk::Theme& theme, tk::button::Status status) {
   using S = tk::button::Status;
   tk::button::Style s;
-  if (status == S::Hovered || status == S::Pressed) s.background = tk::Background(theme.palette().danger.with_alpha(0.15f));
+  if (status == S::Hovered || status == S::Pressed)
+    s.background = tk::Background(theme.palette().danger.with_alpha(0.15f));
   s.text_color = tk::Color::black;
   s.border.radius = tk::Radius(4);
   return s;
@@ -426,11 +426,13 @@ tk::Element<AddonsMessage> view_addon_card(const AddonsPage& page, std::span<con
   if (shows_folders_line(facts)) {
     std::string list;
     for (const auto& name : facts.folder_names) list += (list.empty() ? "" : ", ") + name;
-    card.add(small_tooltip(muted(message_text_with("card-folders", {{"list", list}}), 12), list, 12,
-                           tk::Padding(4, 8), 480));
+    card.add(small_tooltip(muted(message_text_with("card-folders", {{"list", list}}), 12), list, 12, tk::Padding(4, 8),
+                           480));
   }
   if (!dependents.required_by.empty()) {
-    card.add(muted(message_text_with("card-required-by", {{"list", fmt::format("{}", fmt::join(dependents.required_by, ", "))}}), 13));
+    card.add(muted(
+        message_text_with("card-required-by", {{"list", fmt::format("{}", fmt::join(dependents.required_by, ", "))}}),
+        13));
   }
   if (!dependents.optionally_used_by.empty()) {
     card.add(muted(message_text_with("card-optionally-used-by",

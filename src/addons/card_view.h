@@ -15,8 +15,7 @@
 namespace tarnwick {
 
 // `can_act`: a client and its scan are both at hand. `scan` may be none.
-toolkit::Element<AddonsMessage> view_addon_card(const AddonsPage& page,
-                                                std::span<const core::InstalledAddon> installed,
+toolkit::Element<AddonsMessage> view_addon_card(const AddonsPage& page, std::span<const core::InstalledAddon> installed,
                                                 const AddonListItem& item, const Catalog& catalog,
                                                 const core::AddonScan* scan, bool can_act, bool game_running);
 

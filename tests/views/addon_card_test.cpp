@@ -196,8 +196,7 @@ TEST_F(AddonCard, OfferedAndItsInstallStages) {
   for (const auto& [stage, shown] :
        {Case{InstallStage::Downloading{"GitHub", 512, std::nullopt}, "GitHub: " + format_size(512)},
         Case{InstallStage::Downloading{"GitHub", 512, 0}, "GitHub: " + format_size(512)},
-        Case{InstallStage::Downloading{"GitHub", 512, 1024},
-             "GitHub: " + format_size(512) + " / " + format_size(1024)},
+        Case{InstallStage::Downloading{"GitHub", 512, 1024}, "GitHub: " + format_size(512) + " / " + format_size(1024)},
         Case{InstallStage::Installing{}, "Installing…"}, Case{InstallStage::Cancelling{}, "Cancelling…"}}) {
     c.page.installs["omen"].stage = stage;
     auto running = c.simulate(c.omen());
@@ -224,8 +223,7 @@ TEST_F(AddonCard, LocalAndHandInstalled) {
   EXPECT_TRUE(c.simulate(c.outfitter()).find_text("curse"));
 
   auto hand = c.simulate(c.recount());
-  EXPECT_TRUE(std::ranges::is_sorted(
-      lefts(hand, {"Recount", "Installed manually", "No RecountData.toc: not loaded"})));
+  EXPECT_TRUE(std::ranges::is_sorted(lefts(hand, {"Recount", "Installed manually", "No RecountData.toc: not loaded"})));
   EXPECT_FALSE(hand.find_text("Modified"));
   EXPECT_TRUE(hand.find_text("Folders: Recount, RecountData"));
   const auto repair = only<addons_msg::Ask>(press(hand, "Repair")).action;
@@ -250,6 +248,33 @@ TEST_F(AddonCard, MissingDependencyInstallWaitsForItsKey) {
   auto no_scan = views_tests::simulate(
       view_addon_card(c.page, c.installed, c.recount(), c.catalog, nullptr, true, false), {900, 400});
   EXPECT_FALSE(no_scan.find_text("Missing dependencies:"));
+}
+
+TEST_F(AddonCard, SourcePickAndInstallLabel) {
+  Cards c;
+  c.catalog.entries[0].picked_source = "wago";
+  auto picked = c.simulate(c.bagnon());
+  EXPECT_TRUE(picked.find_text("Wago"));
+  picked.click("Wago");
+  const auto menu = picked.menu();
+  std::vector<std::string> options;
+  for (const auto& entry : menu) options.push_back(entry.text);
+  EXPECT_EQ(options, (std::vector<std::string>{"Auto (GitHub)", "GitHub", "Wago"}));
+  if (menu.size() == 3) {
+    const auto chosen = only<addons_msg::SourcePicked>(picked.click_at(menu[0].bounds.center()));
+    EXPECT_EQ(chosen.key, "bagnon/bagnon_config");
+    EXPECT_FALSE(chosen.source) << "Auto";
+  }
+  // A picked source none of the downloads has any more: Auto, naming the first download's source.
+  c.catalog.entries[0].picked_source = "gone";
+  EXPECT_TRUE(c.simulate(c.bagnon()).find_text("Auto (GitHub)"));
+  // One source only: no pick list. Installed and up to date: Reinstall.
+  c.catalog.entries[0].downloads.resize(1);
+  c.catalog.entries[0].downloads[0].folders = {{"Bagnon", "1.0", {}, {}}, {"Bagnon_Config", "1.0", {}, {}}};
+  auto current = c.simulate(c.bagnon());
+  EXPECT_FALSE(current.find_text("Auto (GitHub)"));
+  EXPECT_FALSE(current.find_text("Changes \u2197")) << "no update, no list of changes";
+  EXPECT_EQ(only<addons_msg::Install>(press(current, "Reinstall")).key, "bagnon/bagnon_config");
 }
 
 TEST_F(AddonCard, BadgeHints) {
@@ -285,10 +310,10 @@ TEST_F(AddonCard, Renders) {
   views_tests::expect_renders<AddonsMessage>(
       "addon-cards",
       [&] {
-        return tk::Element<AddonsMessage>(tk::widget::column(c.card(c.bagnon()), c.card(c.omen()),
-                                                             c.card(c.outfitter()), c.card(c.recount()))
-                                              .spacing(10)
-                                              .padding(tk::Padding(10)));
+        return tk::Element<AddonsMessage>(
+            tk::widget::column(c.card(c.bagnon()), c.card(c.omen()), c.card(c.outfitter()), c.card(c.recount()))
+                .spacing(10)
+                .padding(tk::Padding(10)));
       },
       {1000, 760});
 }
