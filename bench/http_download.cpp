@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/body_server.h"
 #include "bench/ratio_reporter.h"
 #include "platform/byte_buffer.h"
 #include "src/net/http.h"
@@ -19,31 +20,8 @@ namespace {
 
 constexpr std::size_t body_size = 200u << 20;
 
-struct Server {
-  httplib::Server server;
-  std::thread thread;
-  int port = 0;
-  Server() {
-    static const std::string block(1 << 20, 'w');
-    server.Get("/body", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content_provider(body_size, "application/octet-stream",
-                               [](size_t offset, size_t length, httplib::DataSink& sink) {
-                                 return sink.write(block.data(), std::min(length, block.size()));
-                               });
-    });
-    port = server.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~Server() {
-    server.stop();
-    thread.join();
-  }
-  std::string url() const { return fmt::format("http://127.0.0.1:{}/body", port); }
-};
-
-Server& server() {
-  static Server s;
+BodyServer& server() {
+  static BodyServer s("/body", body_size, "application/octet-stream");
   return s;
 }
 

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "bench/body_server.h"
 #include "bench/ratio_reporter.h"
 #include "src/mods/release_downloads.h"
 
@@ -21,30 +22,8 @@ namespace {
 
 constexpr std::size_t body_size = 200u << 20;
 
-struct Server {
-  httplib::Server server;
-  std::thread thread;
-  int port = 0;
-  Server() {
-    static const std::string block(1 << 20, 'r');
-    server.Get("/release.zip", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content_provider(body_size, "application/zip", [](size_t, size_t length, httplib::DataSink& sink) {
-        return sink.write(block.data(), std::min(length, block.size()));
-      });
-    });
-    port = server.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~Server() {
-    server.stop();
-    thread.join();
-  }
-  std::string url() const { return fmt::format("http://127.0.0.1:{}/release.zip", port); }
-};
-
-Server& server() {
-  static Server s;
+BodyServer& server() {
+  static BodyServer s("/release.zip", body_size, "application/zip");
   return s;
 }
 
