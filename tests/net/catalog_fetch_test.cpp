@@ -149,7 +149,7 @@ TEST_F(CatalogFetch, TheCacheFollowsTheIndexHostsTags) {
   EXPECT_EQ(h.app.errors.back(),
             "Could not refresh the list of addons, showing the last one fetched: HTTP status client error (404 Not "
             "Found) for url (https://raw.githubusercontent.com/tarnwick/tarnwick/main/index/wotlk.json)");
-  EXPECT_FALSE(h.app.clients.mods.mods_fetch_error);  // a list is held
+  EXPECT_FALSE(h.app.clients.mods.fetch_error);  // a list is held
   EXPECT_EQ(cached("mods.json"), MODS_BODY);
 }
 
