@@ -3,6 +3,8 @@
 #include "src/addons/view.h"
 #include "src/app/update.h"
 #include "src/i18n.h"
+#include "src/mods/banner_view.h"
+#include "src/mods/page_view.h"
 #include "src/recognize/view.h"
 #include "src/patches/view.h"
 #include "src/transfer/handler.h"
@@ -120,8 +122,33 @@ tk::Element<Message> addons_layer(const App& app) {
   return page;
 }
 
+Message from_mods(ModsMessage m) { return msg::Clients{clients_msg::Mods{std::move(m)}}; }
+
+// The Mods page of the selected client while its folder is read or being
+// read; else the line that asks for a client.
 tk::Element<Message> mods_page(const App& app) {
+  if (const auto folder = selected_folder(app)) {
+    const auto entry = app.clients.clients.find(*folder);
+    if (entry != app.clients.clients.end() && !std::holds_alternative<client_entry::Failed>(entry->second)) {
+      return view_mods_page(app.clients.mods, *folder, is_selected_game_running(app)).map(from_mods);
+    }
+  }
   return text(message_text("window-select-for-mods")).style(style::muted_text);
+}
+
+// The selected client's mod banners in one column, none when it has none.
+std::optional<tk::Element<Message>> mods_banners(const App& app) {
+  const auto folder = selected_folder(app);
+  if (!folder) return std::nullopt;
+  auto banners = tk::Column<Message>().spacing(14).width(tk::Length::fill());
+  bool any = false;
+  std::size_t position = 0;
+  while (auto banner = view_mods_banner(app.clients.mods, *folder, is_selected_game_running(app), position)) {
+    banners.add(std::move(*banner).map(from_mods));
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  return tk::Element<Message>(std::move(banners));
 }
 
 // The page of another tab, covering the Addons page beneath it.
@@ -142,6 +169,7 @@ std::vector<tk::Element<Message>> floating_panels(const App& app) {
     return tk::Element<Message>(container(std::move(content)).padding(14).width(tk::Length::fill()).style(style::floating_panel));
   };
   if (auto banner = view_recognition_banner(app.recognition)) panels.push_back(framed(std::move(*banner)));
+  if (auto banners = mods_banners(app)) panels.push_back(framed(std::move(*banners)));
   if (auto scan = view_patch_banner(app.patches, selected_folder(app))) panels.push_back(framed(std::move(*scan)));
   if (auto summary = view_download_summary(app.download.download, app.config.downloads, app.download.discard_question)) {
     panels.push_back(framed(std::move(*summary)));

@@ -334,7 +334,19 @@ App screen(const char* name) {
     app.download.client_checks[FOLDER] = client_check::Damaged{3, 2};
     app.download.client_reports[FOLDER] = 0;
   }
-  if (n == "mods") app.tab = Tab::Mods;
+  if (n == "mods") {
+    // One mod on offer, one installed that misses a file: its card and its repair banner.
+    app.tab = Tab::Mods;
+    core::mods::Mod hd{"hd", "HD Characters", "Sharper faces and armour for every race.",
+                       {"GitHub", "https://github.com/example/hd"}};
+    hd.releases = {core::mods::Release{"2.0", "https://example.org/hd-2.0.zip"}};
+    core::mods::Mod wide{"wide", "Widescreen", "", {"GitHub", "https://github.com/example/wide"}};
+    wide.releases = {core::mods::Release{"1.0", "https://example.org/wide-1.0.zip"}};
+    app.clients.mods.list.mods = {hd, wide};
+    app.clients.mods.statuses[FOLDER]["wide"] =
+        core::mods::Status{"1.0", {core::mods::problem::Missing{{"Data/patch-W.MPQ"}}}};
+    app.clients.mods.unavailable[FOLDER] = {};
+  }
   if (n == "no-client") app.client = client_state::None{};
   if (n == "panels") {
     app.errors = {"Could not read the catalog: timed out", "Could not start the game: wine is missing"};
