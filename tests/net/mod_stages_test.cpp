@@ -6,6 +6,7 @@
 #include "core/clients/marker.h"
 #include "core/mods/record.h"
 #include "core/mods/removal.h"
+#include "src/mods/handler.h"
 #include "src/mods/job_tasks.h"
 #include "src/mods/prepare_release.h"
 #include "src/mods/put_release.h"
@@ -232,6 +233,26 @@ TEST(ModTasks, RemovingAModThatNoLongerResolvesOnlyForgetsItAndSaysSo) {
   EXPECT_EQ(std::get<mods_msg::JobDone>(done[0]).outcome.value_or("failed"), "It is forgotten.");
   EXPECT_FALSE(core::read_mod_marker(client.dir.path, "words"));
   EXPECT_TRUE(fs::exists(client.dir.path / "Interface" / "w.txt"));
+}
+
+TEST(ModTasks, ASourceLinkOpensOnlyAsAWebAddressOrAPath) {
+  TaskRunner runner;
+  ModsState page;
+  std::optional<fs::path> selected;
+  Config settings;
+  WebClientSlot web = std::unexpected(std::string("unused"));
+  Toasts toasts;
+  const ModsInputs inputs{selected, nullptr, settings, false, web, toasts};
+  // A file:// address from the mods list never reaches the opener.
+  auto result = mods_update(page, mods_msg::Open{"file:///etc/passwd"}, inputs);
+  auto any = [](const ModsMessage&) { return true; };
+  auto failed = runner.run(std::move(result.task), any, std::chrono::seconds(5));
+  ASSERT_EQ(failed.size(), 1u);
+  const std::string text = std::get<mods_msg::Failed>(failed[0]).text;
+  EXPECT_TRUE(text.starts_with("Could not open file:///etc/passwd: ")) << text;
+  // Its failure becomes one toast.
+  (void)mods_update(page, std::move(failed[0]), inputs);
+  EXPECT_EQ(toasts, std::vector<std::string>{text});
 }
 
 TEST(ModTasks, SettingFilesAside) {
