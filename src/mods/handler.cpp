@@ -1,5 +1,7 @@
 #include "src/mods/handler.h"
 
+#include <fmt/ranges.h>
+
 #include "core/client_folder.h"
 #include "core/error.h"
 #include "platform/log.h"

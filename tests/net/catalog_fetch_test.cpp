@@ -24,7 +24,12 @@ std::string catalog_body(std::string_view name, std::string_view version = "2") 
     {{"name": "{}", "source": "gh", "url": "https://x/a.zip", "folders": [{{"name": "{}"}}]}}]}}]}})",
                      version, name, name, name);
 }
-const std::string MODS_BODY = R"({"version": 2, "mods": [{"name": "HD", "platforms": []}, {"name": "Mac", "platforms": ["macos"]}]})";
+const std::string MODS_BODY =
+    R"({"version": 2, "mods": [)"
+    R"({"id": "hd", "name": "HD", "source": {"name": "S", "page": "https://example.org"}, "platforms": [],)"
+    R"( "releases": [{"version": "1", "url": "https://example.org/hd.zip", "files": [["hd.dll", "00"]]}]},)"
+    R"({"id": "mac", "name": "Mac", "source": {"name": "S", "page": "https://example.org"}, "platforms": ["macos"],)"
+    R"( "releases": [{"version": "1", "url": "https://example.org/mac.zip", "files": [["mac.dll", "00"]]}]}]})";
 
 // What the index host serves for one file, and what it was asked.
 struct Served {
