@@ -7,8 +7,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -92,22 +90,6 @@ inline bool process_running(pid_t pid) {
 inline pid_t read_pid(const std::filesystem::path& file) {
   const auto text = slurp(file);
   return text.empty() ? -1 : static_cast<pid_t>(std::stol(text));
-}
-
-// Whether a program is on PATH.
-inline bool have_program(const std::string& program) {
-  return std::system(("command -v " + program + " >/dev/null").c_str()) == 0;
-}
-
-// What a shell command prints on its standard output.
-inline std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
 }
 
 }  // namespace tests

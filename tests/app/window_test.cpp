@@ -16,9 +16,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-using tests::output_of;
+bool have(const char* program) { return std::system(fmt::format("command -v {} >/dev/null", program).c_str()) == 0; }
 
-bool have(const char* program) { return tests::have_program(program); }
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
 
 // One run of the launcher on its own X server, with its folders, indexes and
 // release check kept local.

@@ -21,8 +21,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-using tests::have_program;
-using tests::output_of;
+bool have(const char* program) { return std::system(fmt::format("command -v {} >/dev/null", program).c_str()) == 0; }
+
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
 
 const fs::path EXE = fs::path(TARNWICK_BINARY_DIR) / "tarnwick";
 
@@ -133,7 +142,7 @@ constexpr std::array<int, 3> GREY_BUTTON = {50, 50, 54};
 constexpr std::array<int, 3> RED_BUTTON = {104, 8, 8};
 
 TEST(ModsWindow, InstallFromTheCardThenRemove) {
-  if (!toolkit_tests::Xvfb::available() || !have_program("xdotool") || !have_program("import") || !have_program("zip") || !fs::exists(EXE)) {
+  if (!toolkit_tests::Xvfb::available() || !have("xdotool") || !have("import") || !have("zip") || !fs::exists(EXE)) {
     GTEST_SKIP() << "Xvfb, xdotool, ImageMagick, zip and the program are needed";
   }
   Window w;
