@@ -271,10 +271,12 @@ std::expected<AddedTorrent, std::string> add_torrent_to_session(const SessionRef
     progress->figures = figures_of(handle);
     {
       std::lock_guard lock(session->followed_mutex);
-      auto& followed = session->followed[handle];
-      std::erase_if(followed.records, [](const std::weak_ptr<DownloadProgress>& r) { return r.expired(); });
-      followed.records.push_back(progress);
-      if (options.initial_peers && !options.initial_peers->empty()) followed.peers_given = true;
+      auto [followed, fresh] = session->followed.try_emplace(handle);
+      auto& records = followed->second.records;
+      std::erase_if(records, [](const std::weak_ptr<DownloadProgress>& r) { return r.expired(); });
+      records.push_back(progress);
+      // A torrent the session already ran has found its peers.
+      if (fresh && options.initial_peers && !options.initial_peers->empty()) followed->second.peers_given = true;
     }
     // A torrent whose check ended before it was followed here: its checked
     // alert found nothing to do.
