@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
 
 #include <libtorrent/peer_info.hpp>
+#include <libtorrent/torrent_status.hpp>
 
 #include "core/torrent/listing.h"
 #include "src/i18n.h"
@@ -240,6 +242,44 @@ TEST_F(EngineTest, TheSameTorrentAddedTwiceSharesItsHandleWithAFreshRecord) {
   options.list_only = true;
   EXPECT_EQ(tarnwick::add_torrent_to_session(engine->session, seeder.bytes(), options).error(),
             tarnwick::message_text("torrent-only-listed"));
+}
+
+// The engine's own moments against ours: a torrent given its peers calls
+// them once its files are checked, not at the library's next once-a-second
+// connection round, and its record says finished as soon as the engine
+// does, not at the reporter's next once-a-second pass.
+TEST_F(EngineTest, PeersAreCalledOnceCheckedAndTheFinishIsReportedAtOnce) {
+  tests::Seeder seeder;
+  const auto listing = *tarnwick::core::read_torrent_listing(seeder.torrent);
+  tests::TempFolder target;
+  std::vector<std::size_t> all(listing.files.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  auto started = tarnwick::run_session_task({std::nullopt, seeder.bytes(), target.path, all, {seeder.peer()}});
+  ASSERT_TRUE(started) << started.error();
+  const auto& added = started->second;
+  const auto& handle = added.handle->handle;
+  using Clock = std::chrono::steady_clock;
+  std::optional<Clock::time_point> checked, connected, finished, reported;
+  const auto end = Clock::now() + 30s;
+  while (!reported && Clock::now() < end) {
+    const auto now = Clock::now();
+    const auto st = handle.status();
+    if (!checked && st.state != lt::torrent_status::checking_files &&
+        st.state != lt::torrent_status::checking_resume_data) {
+      checked = now;
+    }
+    if (!connected && st.num_peers > 0) connected = now;
+    if (!finished && st.is_finished) finished = now;
+    if (tarnwick::snapshot_download_progress(*added.progress).finished) reported = now;
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_TRUE(checked && connected && finished && reported);
+  // Together: each wait alone would be anywhere in its second.
+  const auto calling = std::chrono::duration_cast<std::chrono::milliseconds>(*connected - *checked);
+  const auto reporting = std::chrono::duration_cast<std::chrono::milliseconds>(*reported - *finished);
+  EXPECT_LT(calling + reporting, 400ms) << "calling the peers took " << calling.count()
+                                        << " ms, reporting the finish " << reporting.count() << " ms";
+  EXPECT_TRUE(tarnwick::remove_torrent_bounded(started->first, added));
 }
 
 TEST_F(EngineTest, TorrentsTooLargeToShareGoToTheUnsharedSession) {
