@@ -416,6 +416,7 @@ mods-repairing = S'està reparant “{ $name }”
 mods-repaired = “{ $name }” està reparat.
 mods-removing = S'està traient “{ $name }”
 mods-removed = “{ $name }” s'ha tret.
+mods-removed-files-left = “{ $name }” s'ha oblidat; els fitxers que va posar al client encara hi són.
 mods-failed = “{ $name }”: { $error }
 mods-could-not-set-aside = No s'han pogut apartar els fitxers: { $error }
 mods-updating = S'està actualitzant “{ $name }” a { $version }

@@ -414,6 +414,7 @@ mods-repairing = Repairing “{ $name }”
 mods-repaired = “{ $name }” is repaired.
 mods-removing = Removing “{ $name }”
 mods-removed = “{ $name }” is removed.
+mods-removed-files-left = “{ $name }” is forgotten; the files it put in the client are still there.
 mods-failed = “{ $name }”: { $error }
 mods-could-not-set-aside = Could not set the files aside: { $error }
 mods-updating = Updating “{ $name }” to { $version }

@@ -416,6 +416,7 @@ mods-repairing = Reparando “{ $name }”
 mods-repaired = “{ $name }” está reparado.
 mods-removing = Quitando “{ $name }”
 mods-removed = “{ $name }” se ha quitado.
+mods-removed-files-left = “{ $name }” se ha olvidado; los archivos que puso en el cliente siguen ahí.
 mods-failed = “{ $name }”: { $error }
 mods-could-not-set-aside = No se pudieron apartar los archivos: { $error }
 mods-updating = Actualizando “{ $name }” a { $version }

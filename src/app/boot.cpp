@@ -132,7 +132,7 @@ std::pair<App, AppTask> boot() {
   move_kept_torrents(kept);
 
   app.patches.cache_root = patch_cache_folder();
-  app.clients.mods.patch_cache = patch_cache_folder();
+  app.clients.mods.cache_folder = patch_cache_folder();
   app.clients.mods.kept_folder = local_program_folder() / "mods";
   if (std::error_code ec; !fs::create_directories(*app.clients.mods.kept_folder, ec) && ec) {
     TLOG_WARN("tarnwick::clients::mods", "Could not make {}: {}", core::path_text(*app.clients.mods.kept_folder),

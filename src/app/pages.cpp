@@ -209,6 +209,8 @@ std::vector<AppTask> install_restored_entries(App& app, const std::vector<core::
 
 AppTask update_page(App& app, msg::Clients message) {
   if (!app.clients.shown && !passes_while_closed(message.message)) return {};
+  // Mod jobs download through the GitHub token as it stands now.
+  app.clients.mods.download_access = app.github.mod_credentials;
   const auto selected = selected_folder(app);
   const OpenClient* open = open_client_of(app);
   auto [task, outcome] =
@@ -309,7 +311,7 @@ AppTask update_page(App& app, msg::Download message) {
         } else if constexpr (std::is_same_v<T, download_outcome::LanguageDownloaded>) {
           if (!listed(app.config, o.folder)) return {};
           app.notice = std::move(o.notice);
-          forget_mod_notes(app.clients.mods, o.folder);
+          mark_language_came(app.clients.mods, o.folder);
           return client_files_changed(app, o.folder);
         } else if constexpr (std::is_same_v<T, download_outcome::LanguageDeleted>) {
           if (!listed(app.config, o.folder)) return {};
@@ -318,12 +320,8 @@ AppTask update_page(App& app, msg::Download message) {
           forget_unfinished_download(app.config, o.info_hash);
           return save_settings(app);
         } else {
-          mods_msg::Checked checked{o.folder, {}};
-          for (const auto& [id, status] : o.statuses) {
-            auto& problems = checked.states[id];
-            for (const auto& p : status.problems) problems.push_back(static_cast<ModProblem>(p.index()));
-          }
-          return update(app, msg::Clients{clients_msg::Mods{std::move(checked)}});
+          // The read before the torrent check is a mods check of the client too.
+          return update(app, msg::Clients{clients_msg::Mods{mods_msg::Statuses{std::move(o.mods), o.folder}}});
         }
       },
       std::move(*outcome));

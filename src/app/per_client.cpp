@@ -7,6 +7,7 @@
 #include "platform/log.h"
 #include "src/addons/app_tasks.h"
 #include "src/app/jobs.h"
+#include "src/mods/handler.h"
 
 namespace tarnwick {
 
@@ -67,33 +68,38 @@ AppTask client_files_changed(App& app, const fs::path& folder) {
 }
 
 AppTask sync_patch_state(App& app) {
+  auto& mods = app.clients.mods;
   app.clients.inspecting.clear();
+  mods.patch_looks.clear();
   for (const auto& [folder, entry] : app.patches.entries) {
-    if (entry.running()) app.clients.inspecting.insert(folder);
+    if (!entry.running()) continue;
+    app.clients.inspecting.insert(folder);
+    mods.patch_looks.insert(folder);
   }
   OpenClient* open = open_client_of(app);
   if (!open) return {};
   const fs::path& folder = open->identity.folder;
   std::shared_ptr<const PatchInspection> report;
-  if (auto it = app.patches.entries.find(folder); it != app.patches.entries.end()) report = it->second.inspection;
+  core::Locale locale = locale_or_enus(open->identity.locale);
+  if (auto it = app.patches.entries.find(folder); it != app.patches.entries.end()) {
+    report = it->second.inspection;
+    locale = it->second.locale;
+  }
   if (open->scan) {
     open->scan->scan.archives = report ? report->order : nullptr;
     open->scan->scan.complete = report ? report->complete : false;
   }
-  auto& mods = app.clients.mods;
-  auto basis = mods.conflict_basis.find(folder);
-  const bool has_basis = basis != mods.conflict_basis.end();
-  if (report && has_basis && basis->second.first == report) return {};
-  if (!report && !has_basis) return {};
-  std::erase_if(mods.conflict_findings, [&](const auto& e) { return !same_folder(e.first, folder); });
-  std::erase_if(mods.conflict_basis, [&](const auto& e) { return !same_folder(e.first, folder); });
+  // The Mods page keeps the open client's inspection only.
+  std::erase_if(mods.inspections, [&](const auto& e) { return !same_folder(e.first, folder); });
+  auto held = mods.inspections.find(folder);
   if (!report) {
-    mods.conflict_basis.erase(folder);
+    if (held != mods.inspections.end()) mods.inspections.erase(held);
     return {};
   }
-  mods.conflict_basis[folder] = {report, locale_or_enus(open->identity.locale)};
-  auto check = lift<clients_msg::Mods, ClientsMessage>(start_patch_conflict_check(mods, folder));
-  return lift<msg::Clients, Message>(std::move(check));
+  if (held != mods.inspections.end() && held->second.inspection == report) return {};
+  mods.inspections.insert_or_assign(folder, ClientInspection{report, locale});
+  auto look = lift<clients_msg::Mods, ClientsMessage>(start_mod_patch_look(mods, folder));
+  return lift<msg::Clients, Message>(std::move(look));
 }
 
 AppTask inspect_current_patches(App& app) {

@@ -165,7 +165,7 @@ AppTask on_mods(App& app, msg::ModsFetched fetched) {
         if constexpr (std::is_same_v<T, index_fetch::Failed>) {
           TLOG_WARN(LOG, "Could not fetch the list of mods: {}", outcome.error);
           // Shown on the Mods page only while no list is held.
-          if (app.clients.mods.list.mods.empty()) app.clients.mods.mods_fetch_error = std::move(outcome.error);
+          if (app.clients.mods.list.mods.empty()) app.clients.mods.fetch_error = std::move(outcome.error);
           return {};
         } else if constexpr (std::is_same_v<T, index_fetch::Unchanged>) {
           TLOG_INFO(LOG, "The list of mods is unchanged");

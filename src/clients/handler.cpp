@@ -12,7 +12,7 @@
 #include "src/clients/jobs.h"
 #include "src/clients/locales.h"
 #include "src/i18n.h"
-#include "src/mods/job_results.h"
+#include "src/mods/handler.h"
 
 namespace tarnwick {
 
@@ -47,18 +47,20 @@ const core::ClientFacts* read_facts(const ClientsPage& page, const fs::path& fol
 toolkit::Task<ClientsMessage> apply_mods_list(ClientsPage& clients, Mods mods,
                                               const std::optional<std::filesystem::path>& folder) {
   // The game is a Windows program: only mods for every platform or for Windows apply.
-  std::erase_if(mods.mods, [](const ModRecord& m) {
+  std::erase_if(mods.mods, [](const core::mods::Mod& m) {
     return !m.platforms.empty() && std::find(m.platforms.begin(), m.platforms.end(), "windows") == m.platforms.end();
   });
   ModsState& state = clients.mods;
   state.list = std::move(mods);
-  state.mods_fetch_error.reset();
+  state.fetch_error.reset();
   state.statuses.clear();
-  state.conflict_findings.clear();
-  state.conflict_basis.clear();
-  state.noted.clear();
+  state.overridden.clear();
+  state.unavailable.clear();
+  state.foreign.clear();
+  state.missing_languages.clear();
+  state.conflict_reports.clear();
   // A check under way worked on the old list: it counts as asked for again.
-  for (auto& [running, again] : state.running_checks) again = true;
+  for (auto& [running, again] : state.checks) again = true;
   if (!folder) return {};
   return start_mods_check(state, *folder).map([](ModsMessage m) -> ClientsMessage {
     return clients_msg::Mods{std::move(m)};
@@ -86,26 +88,6 @@ toolkit::Task<ClientsMessage> pick_torrent_file() {
 
 namespace {
 
-void mods_update(ModsState& mods, ModsMessage message, Toasts& toasts) {
-  std::visit(
-      [&](auto&& m) {
-        using T = std::decay_t<decltype(m)>;
-        if constexpr (std::is_same_v<T, mods_msg::Checked>) {
-          mods.statuses[m.folder] = std::move(m.states);
-        } else if constexpr (std::is_same_v<T, mods_msg::ConflictsChecked>) {
-          auto latest = mods.conflict_checks.find(m.folder);
-          if (latest != mods.conflict_checks.end() && latest->second == m.serial) {
-            mods.conflict_findings[m.folder] = std::move(m.findings);
-          }
-        } else if constexpr (std::is_same_v<T, mods_msg::OpenFailed>) {
-          push_error_toast(toasts, std::move(m.text));
-        } else {
-          apply_mod_job_message(mods, std::move(m), toasts);
-        }
-      },
-      std::move(message));
-}
-
 core::ClientFacts* read_facts_of(ClientsPage& page, const fs::path& folder) {
   return const_cast<core::ClientFacts*>(read_facts(std::as_const(page), folder));
 }
@@ -132,6 +114,7 @@ struct Handler {
   const std::optional<fs::path>& selected;
   const core::ClientIdentity* identity;
   bool game_running;
+  const WebClientSlot& web_client;
   Toasts& toasts;
   ClientsResult result;
 
@@ -156,7 +139,7 @@ struct Handler {
         facts.realmlist && facts.realmlist->host ? *facts.realmlist->host : std::string("no realmlist");
     TLOG_INFO(LOG, "{} holds {} in {}, and connects to {}", core::path_text(m.folder), format_size(facts.size),
               languages, host);
-    if (!page.mods.statuses.contains(m.folder) && !page.mods.running_checks.contains(m.folder)) {
+    if (!page.mods.statuses.contains(m.folder) && !page.mods.checks.contains(m.folder)) {
       result.task = lift<clients_msg::Mods, ClientsMessage>(start_mods_check(page.mods, m.folder));
     }
     if (facts.origin && !config.torrents.contains(m.folder)) {
@@ -300,15 +283,26 @@ struct Handler {
     page.launch_changed = false;
   }
 
-  void operator()(clients_msg::Mods m) { mods_update(page.mods, std::move(m.message), toasts); }
+  void operator()(clients_msg::Mods m) {
+    const ModsInputs inputs{selected, identity, config, game_running, web_client, toasts};
+    auto [refresh, task] = mods_update(page.mods, std::move(m.message), inputs);
+    auto mods = lift<clients_msg::Mods, ClientsMessage>(std::move(task));
+    if (!refresh) {
+      result.task = std::move(mods);
+      return;
+    }
+    // A mod job or a set-aside changed the client's files.
+    result.task = toolkit::Task<ClientsMessage>::batch_of(refresh_client(page, *refresh, selected), std::move(mods));
+    result.outcome = clients_outcome::ModsChanged{std::move(*refresh)};
+  }
 };
 
 }  // namespace
 
 ClientsResult clients_update(ClientsPage& page, ClientsMessage message, Config& config,
                              const std::optional<fs::path>& selected, const core::ClientIdentity* identity,
-                             bool game_running, const WebClientSlot&, Toasts& toasts) {
-  Handler handler{page, config, selected, identity, game_running, toasts, {}};
+                             bool game_running, const WebClientSlot& client, Toasts& toasts) {
+  Handler handler{page, config, selected, identity, game_running, client, toasts, {}};
   std::visit(handler, std::move(message));
   return std::move(handler.result);
 }

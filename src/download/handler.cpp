@@ -201,7 +201,7 @@ std::optional<Task> start_mod_files_read(DownloadState& state, std::uint64_t job
       [folder, mods = listed_mods(state.mods), done = counters.done, total = counters.total] {
         return run_mods_check(folder, mods, done, total);
       },
-      [job](toolkit::Outcome<ModStatuses> checked) -> DownloadMessage {
+      [job](toolkit::Outcome<ClientMods> checked) -> DownloadMessage {
         return download_msg::ModsChecked{job, std::move(checked)};
       });
 }
@@ -383,7 +383,7 @@ struct Handler {
     const fs::path client = *r.client;
     const auto mods = listed_mods(state.mods);
     auto report = check_report(state.client_reports, mods, client, pending->patches.get(),
-                               mod_problem_lines(client, mods, *m.result));
+                               mod_problem_lines(client, mods, m.result->statuses));
     const std::string folder = report_logged(client, report);
     r.report = std::move(report);
     result.outcome = download_outcome::ModsChecked{client, std::move(*m.result)};

@@ -37,7 +37,7 @@ struct DownloadStarted {
 };
 struct ModsChecked {
   std::uint64_t job = 0;
-  std::expected<ModStatuses, std::string> result;
+  std::expected<ClientMods, std::string> result;
 };
 struct FilesChecked {
   std::uint64_t job = 0;
@@ -160,7 +160,7 @@ struct Discarded {
 };
 struct ModsChecked {
   std::filesystem::path folder;
-  ModStatuses statuses;
+  ClientMods mods;
 };
 }  // namespace download_outcome
 // None: nothing for the application to do but run the task.

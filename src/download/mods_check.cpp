@@ -9,12 +9,13 @@
 #include "core/mods/locales.h"
 #include "platform/log.h"
 #include "src/errors.h"
+#include "src/mods/client_check.h"
 
 namespace tarnwick {
 
 namespace fs = std::filesystem;
 
-std::vector<core::mods::Mod> listed_mods(const Mods&) { return {}; }
+std::vector<core::mods::Mod> listed_mods(const Mods& mods) { return mods.mods; }
 
 std::uint64_t measure_mod_files(const fs::path& client, const std::vector<core::mods::Mod>& mods) {
   std::uint64_t total = 0;
@@ -40,36 +41,11 @@ std::uint64_t measure_mod_files(const fs::path& client, const std::vector<core::
   return total;
 }
 
-core::Result<ModStatuses> check_installed_mods(const fs::path& client, const std::vector<core::mods::Mod>& mods,
-                                               const std::shared_ptr<std::atomic<std::uint64_t>>& done) {
-  ModStatuses statuses;
-  for (const auto& mod : mods) {
-    std::vector<const core::mods::Mod*> alternatives;
-    for (const auto& other : mods) {
-      if (std::find(mod.alternatives.begin(), mod.alternatives.end(), other.id) != mod.alternatives.end()) {
-        alternatives.push_back(&other);
-      }
-    }
-    core::mods::CheckOptions options;
-    options.progress = [done](std::uint64_t bytes) {
-      if (done) done->fetch_add(bytes);
-    };
-    auto status = core::mods::check_mod(client, mod, alternatives, options);
-    if (!status) {
-      TLOG_WARN("tarnwick::clients::mods", "Could not check {} in {}: {}", mod.name, core::path_text(client),
-                error_chain_text(status.error()));
-      continue;
-    }
-    if (*status) statuses.emplace(mod.id, std::move(**status));
-  }
-  return statuses;
-}
-
-core::Result<ModStatuses> run_mods_check(const fs::path& client, const std::vector<core::mods::Mod>& mods,
+core::Result<ClientMods> run_mods_check(const fs::path& client, const std::vector<core::mods::Mod>& mods,
                                          const std::shared_ptr<std::atomic<std::uint64_t>>& done,
                                          const std::shared_ptr<std::atomic<std::uint64_t>>& total) {
   total->store(measure_mod_files(client, mods));
-  return check_installed_mods(client, mods, done);
+  return check_client_mods(client, Mods{core::mods::MODS_FORMAT, mods}, done);
 }
 
 }  // namespace tarnwick

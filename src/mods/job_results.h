@@ -1,16 +1,18 @@
 #pragma once
-// The Mods page taking in what its jobs report: progress into the running
-// job's record, and the end of a stage, a removal or a set-aside.
-#include "src/errors.h"
+// The Mods page taking in the results of its background work: mods checks
+// (with the repairs after a language came), the patch look of the installed
+// mods, mod job progress and ends, and setting files aside.
+#include "src/mods/handler.h"
 #include "src/mods/state.h"
 
 namespace tarnwick {
 
-// Progress of the running job only; a job's end clears it, keeps a first
-// stage's result with its pending install, and tells failures as toasts.
-void apply_mod_job_message(ModsState& page, mods_msg::JobProgress message, Toasts& toasts);
-void apply_mod_job_message(ModsState& page, mods_msg::Prepared message, Toasts& toasts);
-void apply_mod_job_message(ModsState& page, mods_msg::JobDone message, Toasts& toasts);
-void apply_mod_job_message(ModsState& page, mods_msg::SetAsideDone message, Toasts& toasts);
+ModsResult apply_mods_result(ModsState& page, mods_msg::Checked message, const ModsInputs& inputs);
+ModsResult apply_mods_result(ModsState& page, mods_msg::Statuses message, const ModsInputs& inputs);
+ModsResult apply_mods_result(ModsState& page, mods_msg::PatchesChecked message, const ModsInputs& inputs);
+ModsResult apply_mods_result(ModsState& page, mods_msg::JobProgress message, const ModsInputs& inputs);
+ModsResult apply_mods_result(ModsState& page, mods_msg::Prepared message, const ModsInputs& inputs);
+ModsResult apply_mods_result(ModsState& page, mods_msg::JobDone message, const ModsInputs& inputs);
+ModsResult apply_mods_result(ModsState& page, mods_msg::SetAsideDone message, const ModsInputs& inputs);
 
 }  // namespace tarnwick

@@ -45,23 +45,33 @@ toolkit::Task<ModsMessage> put_task(PutRelease job, std::filesystem::path client
       });
 }
 
-core::Result<void> run_mod_removal(const core::ClientIdentity& identity, const core::mods::Mod& mod,
+core::Result<bool> run_mod_removal(const core::ClientIdentity& identity, const core::mods::Mod& mod,
                                    bool delete_settings) {
   const auto resolved = core::mods::list_mod_files(mod, identity.folder);
-  if (!resolved) return core::mods::forget_installed_mod(mod, identity.folder);
+  if (!resolved) {
+    if (auto forgotten = core::mods::forget_installed_mod(mod, identity.folder); !forgotten) {
+      return std::unexpected(std::move(forgotten.error()));
+    }
+    return false;
+  }
   const auto files = core::mods::list_removal_files(identity.folder, *resolved, !delete_settings);
-  return core::mods::remove_mod_files(identity.folder, *resolved, files);
+  if (auto removed = core::mods::remove_mod_files(identity.folder, *resolved, files); !removed) {
+    return std::unexpected(std::move(removed.error()));
+  }
+  return true;
 }
 
 toolkit::Task<ModsMessage> removal_task(RemovalJob job) {
   auto client = job.client;
   auto mod_id = job.mod_id;
   auto done = job.done;
+  auto forgotten = job.forgotten.empty() ? job.done : job.forgotten;
   return run_blocking<ModsMessage>(
       [job = std::move(job)] { return run_mod_removal(job.identity, job.mod, job.delete_settings); },
-      [client, mod_id, done](toolkit::Outcome<void> outcome) -> ModsMessage {
+      [client, mod_id, done, forgotten](toolkit::Outcome<bool> outcome) -> ModsMessage {
         std::expected<std::string, std::string> told =
-            outcome ? std::expected<std::string, std::string>(done) : std::unexpected(outcome.error());
+            outcome ? std::expected<std::string, std::string>(*outcome ? done : forgotten)
+                    : std::unexpected(outcome.error());
         return mods_msg::JobDone{client, mod_id, std::move(told)};
       });
 }
@@ -81,7 +91,7 @@ toolkit::Task<ModsMessage> set_aside_task(std::filesystem::path client, core::Cl
 }
 
 toolkit::Task<ModsMessage> open_with_default_program(std::string target) {
-  return open_target_task(target).map([](std::string text) -> ModsMessage { return mods_msg::OpenFailed{std::move(text)}; });
+  return open_target_task(target).map([](std::string text) -> ModsMessage { return mods_msg::Failed{std::move(text)}; });
 }
 
 }  // namespace tarnwick

@@ -26,8 +26,9 @@ toolkit::Task<ModsMessage> put_task(PutRelease job, std::filesystem::path client
                                     std::string done);
 
 // Removes the resolved mod's files (its settings too when asked) and its
-// record; a mod that no longer resolves for the client is only forgotten.
-core::Result<void> run_mod_removal(const core::ClientIdentity& identity, const core::mods::Mod& mod,
+// record: true. A mod that no longer resolves for the client is only
+// forgotten, its files left in place: false.
+core::Result<bool> run_mod_removal(const core::ClientIdentity& identity, const core::mods::Mod& mod,
                                    bool delete_settings);
 
 struct RemovalJob {
@@ -37,15 +38,16 @@ struct RemovalJob {
   core::ClientIdentity identity;
   core::mods::Mod mod;
   bool delete_settings = false;
+  std::string forgotten;  // the done text when the mod was only forgotten
 };
-// One JobDone: `done`, or the error text.
+// One JobDone: `done` (or `forgotten`), or the error text.
 toolkit::Task<ModsMessage> removal_task(RemovalJob job);
 
 // One SetAsideDone: the number of files, or the error text.
 toolkit::Task<ModsMessage> set_aside_task(std::filesystem::path client, core::ClientIdentity identity,
                                           std::vector<std::string> files);
 
-// Opens a web address or path; only a failure comes back, as OpenFailed.
+// Opens a web address or path; only a failure comes back, as Failed.
 toolkit::Task<ModsMessage> open_with_default_program(std::string target);
 
 }  // namespace tarnwick

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "src/mods/prepare_release.h"
 #include "src/mods/state.h"
 #include "src/net/http.h"
+#include "src/patches/conflicts.h"
 #include "toolkit/task.h"
 
 namespace tarnwick {
@@ -85,5 +87,46 @@ toolkit::Task<ModsMessage> start_put_job(ModsState& page, ModJobContext context,
 
 // Starts the second stage of the pending install; no task without one.
 toolkit::Task<ModsMessage> continue_mod_install(ModsState& page, bool anyway, const ModJobInputs& inputs);
+
+// The analysis of a release against the client's patches as the page holds
+// them: none until the client's patches have been inspected.
+ReleasePatchCheck release_patch_check(const ModsState& page, const std::filesystem::path& client);
+// The patch analysis's findings as the page keeps them.
+ReleaseReport release_report_of(ReleaseConflicts conflicts);
+
+// A start's inputs for the client: the identity only when it is the client's,
+// the whole mods list, and the analysis over the client's patches.
+ModJobInputs mod_job_inputs(const ModsState& page, const std::filesystem::path& client,
+                            const core::ClientIdentity* identity, const LaunchMap& launch, bool game_running,
+                            const WebClientSlot& web, Toasts& toasts);
+
+// wants_archive_look for the client as the page knows it.
+bool wants_archive_look(const ModsState& page, const std::filesystem::path& client, const core::mods::Mod& mod);
+
+// Starts an install or update of the mod's newest release in the inputs'
+// client; no task when nothing starts.
+toolkit::Task<ModsMessage> describe_mod_job(ModsState& page, const ModJobInputs& inputs, const std::string& mod_id,
+                                            bool anyway);
+
+// The page holds a status for the mod in the client and it wasn't installed by hand.
+bool counts_as_update(const ModsState& page, const std::filesystem::path& client, const std::string& mod_id);
+
+// The mod's files that it would write over, and the foreign files in its way.
+struct ConflictingFiles {
+  const std::vector<std::string>* overridden = nullptr;
+  const std::vector<std::string>* foreign = nullptr;
+  bool empty() const { return (!overridden || overridden->empty()) && (!foreign || foreign->empty()); }
+};
+ConflictingFiles conflicting_files(const ModsState& page, const std::filesystem::path& client,
+                                   const std::string& mod_id);
+
+const core::mods::Mod* mod_by_id(const Mods& list, std::string_view id);
+// The listed mod's name; the id itself when it isn't listed (any more).
+std::string mod_display_name(const Mods& list, const std::string& id);
+
+// The first mod, by id, with a problem a repair mends (Unlisted, Missing,
+// Changed, NotSetUp, Config) that isn't in `done`.
+std::optional<std::string> next_mod_to_repair(const std::set<std::string>& done,
+                                              const std::map<std::string, core::mods::Status>& statuses);
 
 }  // namespace tarnwick

@@ -14,46 +14,50 @@ namespace {
 std::shared_ptr<const PatchInspection> inspected(Harness& h, const fs::path& folder) {
   h.app.patches.current = folder;
   h.app.patches.entries[folder].state = scan_state::Started{};
-  auto report = std::make_shared<const PatchInspection>();
+  auto report = std::make_shared<PatchInspection>();
+  report->order = std::make_shared<const core::mpq::LoadOrder>();
   h.send(msg::Patches{patch_msg::Inspected{folder, report}});
   return report;
 }
 }  // namespace
 
-TEST(AppPerClient, ThePatchConflictCheckRunsAgainOnlyForANewReportObject) {
+TEST(AppPerClient, TheModsPageFollowsThePatchInspectionsByTheReportsIdentity) {
   Harness h;
   const fs::path a = "/games/a";
   h.open(a);
   auto& mods = h.app.clients.mods;
-  auto checks = [&] { return mods.conflict_checks[a]; };
+  mods.cache_folder = h.dir.path / "mpq";
+  mods.statuses[a] = {};
+  auto looks = [&] { return mods.look_generations[a]; };
 
-  // The inspection runs: no basis, no check; the folder is marked.
+  // The inspection runs: the client's patches are being looked at; no look of its mods.
   h.app.patches.entries[a].state = scan_state::Started{};
   (void)sync_patch_state(h.app);
-  EXPECT_EQ(checks(), 0u);
+  EXPECT_EQ(looks(), 0u);
   EXPECT_TRUE(h.app.clients.inspecting.contains(a));
+  EXPECT_TRUE(mods.patch_looks.contains(a));
 
-  // It finishes: one check, with the client's locale.
+  // It finishes: the page holds it with the client's locale, and its mods are looked at once.
   auto report = inspected(h, a);
-  EXPECT_EQ(checks(), 1u);
-  EXPECT_FALSE(h.app.clients.inspecting.contains(a));
-  EXPECT_EQ(mods.conflict_basis.at(a).first, report);
+  EXPECT_EQ(looks(), 1u);
+  EXPECT_FALSE(mods.patch_looks.contains(a));
+  EXPECT_EQ(mods.inspections.at(a).inspection, report);
   // The same report again starts nothing; an equal report in a new object does.
   (void)sync_patch_state(h.app);
-  EXPECT_EQ(checks(), 1u);
+  EXPECT_EQ(looks(), 1u);
   inspected(h, a);
-  EXPECT_EQ(checks(), 2u);
+  EXPECT_EQ(looks(), 2u);
 
-  // Another client's inspection finishing drops A's findings; a running one removes the basis.
-  mods.conflict_findings[a]["hd"] = {"textures"};
+  // Another client opened: only its inspection is held; a running one drops it.
   const fs::path b = "/games/b";
   h.open(b);
   inspected(h, b);
-  EXPECT_FALSE(mods.conflict_findings.contains(a));
-  EXPECT_FALSE(mods.conflict_basis.contains(a));
+  EXPECT_FALSE(mods.inspections.contains(a));
+  EXPECT_TRUE(mods.inspections.contains(b));
   h.app.patches.entries[b] = ClientPatches{scan_state::Started{}};
   (void)sync_patch_state(h.app);
-  EXPECT_FALSE(mods.conflict_basis.contains(b));
+  EXPECT_FALSE(mods.inspections.contains(b));
+  EXPECT_TRUE(mods.patch_looks.contains(b));
 }
 
 TEST(AppPerClient, StoppingAForgottenClientsDownloadFollowsItsPhase) {

@@ -101,10 +101,10 @@ TEST(AppUpdate, PlayStartsTheGameOnlyWhenEveryTestHolds) {
       {"the game is recorded", [](App& a) { a.games["/games/wow"] = GameRun{}; }, false},
       {"a mod job of this client", [](App& a) { a.clients.mods.job = ModJob{"/games/wow/", "hd", "Installing hd"}; },
        false},
-      {"a mod with a problem", [](App& a) { a.clients.mods.statuses["/games/wow"]["hd"] = {ModProblem::Missing}; },
+      {"a mod with a problem", [](App& a) { a.clients.mods.statuses["/games/wow"]["hd"] = core::mods::Status{"1", {core::mods::problem::Missing{{"a"}}}}; },
        false},
       {"a mod only unchecked or unknown",
-       [](App& a) { a.clients.mods.statuses["/games/wow"]["hd"] = {ModProblem::Unchecked, ModProblem::Unknown}; }, true},
+       [](App& a) { a.clients.mods.statuses["/games/wow"]["hd"] = core::mods::Status{std::nullopt, {core::mods::problem::Unchecked{}, core::mods::problem::Unknown{}}}; }, true},
       {"files of this client being put in place",
        [](App& a) { a.download.download = record_in(phase::Putting{}, fs::path("/games//wow")); }, false},
       {"a check of this client downloading", [](App& a) { a.download.download = record_in(phase::Downloading{}, fs::path("/games/wow")); },
@@ -353,7 +353,12 @@ TEST(AppUpdate, TheCatalogsFetchResultsReachTheStateOrTheToasts) {
   h.send(msg::ModsFetched{index_fetch::Failed{"offline"}});
   EXPECT_EQ(h.app.errors.size(), 2u);
   Mods mods;
-  mods.mods = {{"hd", {}}, {"mac-only", {"macos"}}, {"win", {"windows"}}};
+  for (const auto& [id, platforms] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"hd", {}}, {"mac-only", {"macos"}}, {"win", {"windows"}}}) {
+    auto& mod = mods.mods.emplace_back();
+    mod.id = id;
+    mod.platforms = platforms;
+  }
   h.send(msg::ModsFetched{index_fetch::Fetched<Mods>{mods, "m-1"}});
   EXPECT_EQ(h.app.download.mods, mods);
   EXPECT_EQ(h.app.clients.mods.list.mods.size(), 2u);

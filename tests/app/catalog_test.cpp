@@ -67,39 +67,52 @@ TEST(IndexLocations, TheEnvironmentTrimmedElseTheDefault) {
 TEST(ModsListInUse, OnlyModsForWindowsStayAndEveryRunningCheckIsMarked) {
   app_tests::Harness h;
   auto& mods = h.app.clients.mods;
-  mods.mods_fetch_error = "offline";
+  mods.fetch_error = "offline";
   mods.statuses["/games/a"] = {};
-  mods.noted["/games/a"] = {"x"};
-  mods.running_checks = {{"/games/a", false}, {"/games/b", true}};
+  mods.conflict_reports["/games/a"]["x"] = {};
+  mods.checks = {{"/games/a", false}, {"/games/b", true}};
   Mods list;
-  list.mods = {{"any", {}}, {"win", {"windows"}}, {"both", {"linux", "windows"}},
-               {"capital", {"Windows"}}, {"mac", {"macos"}}};
+  for (const auto& [name, platforms] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"any", {}}, {"win", {"windows"}}, {"both", {"linux", "windows"}}, {"capital", {"Windows"}}, {"mac", {"macos"}}}) {
+    core::mods::Mod mod;
+    mod.id = name;
+    mod.name = name;
+    mod.platforms = platforms;
+    list.mods.push_back(mod);
+  }
   EXPECT_TRUE(apply_mods_list(h.app.clients, list, std::nullopt).is_none());
   std::vector<std::string> kept;
   for (const auto& m : mods.list.mods) kept.push_back(m.name);
   EXPECT_EQ(kept, (std::vector<std::string>{"any", "win", "both"}));
-  EXPECT_FALSE(mods.mods_fetch_error);
+  EXPECT_FALSE(mods.fetch_error);
   EXPECT_TRUE(mods.statuses.empty());
-  EXPECT_TRUE(mods.noted.empty());
-  for (const auto& [folder, again] : mods.running_checks) EXPECT_TRUE(again) << folder;
+  EXPECT_TRUE(mods.conflict_reports.empty());
+  for (const auto& [folder, again] : mods.checks) EXPECT_TRUE(again) << folder;
 }
 
 TEST(ModsListInUse, AFetchErrorIsKeptOnlyWhileNoModsAreHeld) {
   app_tests::Harness h;
   h.send(msg::ModsFetched{index_fetch::Failed{"offline"}});
-  EXPECT_EQ(h.app.clients.mods.mods_fetch_error, "offline");
-  h.send(msg::ModsFetched{index_fetch::Fetched<Mods>{Mods{{{"hd", {}}}, 2}, "m"}});
-  EXPECT_FALSE(h.app.clients.mods.mods_fetch_error);
+  EXPECT_EQ(h.app.clients.mods.fetch_error, "offline");
+  Mods one;
+  one.version = 2;
+  one.mods.emplace_back().id = "hd";
+  h.send(msg::ModsFetched{index_fetch::Fetched<Mods>{one, "m"}});
+  EXPECT_FALSE(h.app.clients.mods.fetch_error);
   EXPECT_EQ(h.app.mods_etag, "m");
   h.send(msg::ModsFetched{index_fetch::Failed{"offline again"}});
-  EXPECT_FALSE(h.app.clients.mods.mods_fetch_error);
+  EXPECT_FALSE(h.app.clients.mods.fetch_error);
   EXPECT_EQ(h.app.clients.mods.list.mods.size(), 1u);
 }
 
 TEST(ModsListInUse, TheReaderRefusesBadListsAndOtherVersions) {
-  auto read = read_mods_list(R"({"version": 2, "mods": [{"id": "hd", "name": "HD", "platforms": ["windows"]}]})");
-  ASSERT_TRUE(read);
-  EXPECT_EQ(read->mods, (std::vector<ModRecord>{{"HD", {"windows"}}}));
+  auto read = read_mods_list(
+      R"({"version":2,"mods":[{"id":"hd","name":"HD","source":{"name":"S","page":"https://example.org"},)"
+      R"("platforms":["windows"],"releases":[{"version":"1","url":"https://example.org/a.zip","files":[["a.dll","00"]]}]}]})");
+  ASSERT_TRUE(read) << core::core_error_display(read.error());
+  ASSERT_EQ(read->mods.size(), 1u);
+  EXPECT_EQ(read->mods[0].name, "HD");
+  EXPECT_EQ(read->mods[0].platforms, std::vector<std::string>{"windows"});
   auto version = read_mods_list(R"({"version": 3, "mods": []})");
   ASSERT_FALSE(version);
   EXPECT_EQ(version.error().kind, core::ErrorKind::ModsVersion);

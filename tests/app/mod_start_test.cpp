@@ -6,7 +6,7 @@
 #include "core/mods/release_facts.h"
 #include "fluent/langid.h"
 #include "src/i18n.h"
-#include "src/mods/job_results.h"
+#include "src/mods/handler.h"
 #include "src/mods/start.h"
 
 namespace tarnwick {
@@ -32,13 +32,15 @@ struct StartTest : ::testing::Test {
   WebClientSlot web = *net::build_http_client(net::http_client_builder());
   Toasts toasts;
   ModJobInputs inputs;
+  std::optional<std::filesystem::path> selected = std::filesystem::path("/games/wow");
+  Config settings;
   ReleasePatchCheck check = [](const std::filesystem::path&, const std::vector<core::mods::Mod>&,
                                const core::mods::Mod&, const core::mods::InstallPlan&,
                                const core::mods::ReleaseFacts&) { return std::optional<ReleaseReport>(); };
 
   void SetUp() override {
     apply_language(*fluent::parse_language_identifier("en"));
-    page.patch_cache = "/cache";
+    page.cache_folder = "/cache";
     core::ClientIdentity identity;
     identity.folder = "/games/wow";
     inputs = ModJobInputs{identity, &launch, false, &web, &toasts, nullptr, check};
@@ -79,7 +81,7 @@ TEST_F(StartTest, OneOrTwoStages) {
                                          {"archives, patches looked at", true, true, 2, 5, true},
                                          {"archives, patches not looked at", true, false, 0, 2, false}}) {
     page = {};
-    page.patch_cache = "/cache";
+    page.cache_folder = "/cache";
     inputs.check = c.inspected ? check : ReleasePatchCheck();
     const auto mod = make_mod(c.archives, c.setup);
     auto task = start(mod);
@@ -96,15 +98,15 @@ TEST_F(StartTest, OneOrTwoStages) {
 TEST_F(StartTest, TheSecondStageTakesThePendingInstall) {
   const auto mod = make_mod(true, 1);
   ASSERT_FALSE(start(mod).is_none());
-  apply_mod_job_message(page, mods_msg::JobProgress{"/games/other", "hd", mod_step::PuttingFiles{}}, toasts);
+  const ModsInputs in{selected, &*inputs.identity, settings, false, web, toasts};
+  (void)mods_update(page, mods_msg::JobProgress{"/games/other", "hd", mod_step::PuttingFiles{}}, in);
   EXPECT_EQ(page.job->progress.what, ModJobStep(mod_step::Downloading{}));
-  apply_mod_job_message(page, mods_msg::Prepared{PreparedRelease{}, "/games/wow", "hd"}, toasts);
-  EXPECT_FALSE(page.job);
-  ASSERT_TRUE(page.pending_install && page.pending_install->prepared);
-  EXPECT_FALSE(continue_mod_install(page, false, inputs).is_none());
+  // Nothing left to ask: the second stage starts at once with what the first downloaded.
+  auto next = mods_update(page, mods_msg::Prepared{PreparedRelease{}, "/games/wow", "hd"}, in);
+  EXPECT_FALSE(next.task.is_none());
   EXPECT_FALSE(page.pending_install);
   EXPECT_EQ(page.job->progress, (ModJobProgress{mod_step::Downloading{}, 4, true}));
-  apply_mod_job_message(page, mods_msg::JobDone{"/games/wow", "hd", std::unexpected(std::string("boom"))}, toasts);
+  (void)mods_update(page, mods_msg::JobDone{"/games/wow", "hd", std::unexpected(std::string("boom"))}, in);
   EXPECT_FALSE(page.job);
   EXPECT_EQ(toasts.back(), "“hd”: boom");
 }

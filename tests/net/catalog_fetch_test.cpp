@@ -24,7 +24,12 @@ std::string catalog_body(std::string_view name, std::string_view version = "2") 
     {{"name": "{}", "source": "gh", "url": "https://x/a.zip", "folders": [{{"name": "{}"}}]}}]}}]}})",
                      version, name, name, name);
 }
-const std::string MODS_BODY = R"({"version": 2, "mods": [{"name": "HD", "platforms": []}, {"name": "Mac", "platforms": ["macos"]}]})";
+const std::string MODS_BODY =
+    R"({"version": 2, "mods": [)"
+    R"({"id": "hd", "name": "HD", "source": {"name": "S", "page": "https://example.org"}, "platforms": [],)"
+    R"( "releases": [{"version": "1", "url": "https://example.org/hd.zip", "files": [["hd.dll", "00"]]}]},)"
+    R"({"id": "mac", "name": "Mac", "source": {"name": "S", "page": "https://example.org"}, "platforms": ["macos"],)"
+    R"( "releases": [{"version": "1", "url": "https://example.org/mac.zip", "files": [["mac.dll", "00"]]}]}]})";
 
 // What the index host serves for one file, and what it was asked.
 struct Served {
@@ -149,7 +154,7 @@ TEST_F(CatalogFetch, TheCacheFollowsTheIndexHostsTags) {
   EXPECT_EQ(h.app.errors.back(),
             "Could not refresh the list of addons, showing the last one fetched: HTTP status client error (404 Not "
             "Found) for url (https://raw.githubusercontent.com/tarnwick/tarnwick/main/index/wotlk.json)");
-  EXPECT_FALSE(h.app.clients.mods.mods_fetch_error);  // a list is held
+  EXPECT_FALSE(h.app.clients.mods.fetch_error);  // a list is held
   EXPECT_EQ(cached("mods.json"), MODS_BODY);
 }
 

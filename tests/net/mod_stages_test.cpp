@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "core/clients/marker.h"
+#include "core/mods/record.h"
 #include "core/mods/removal.h"
+#include "src/mods/handler.h"
 #include "src/mods/job_tasks.h"
 #include "src/mods/prepare_release.h"
 #include "src/mods/put_release.h"
@@ -204,6 +206,53 @@ TEST_F(Stages, EachStreamEndsWithItsOneFinalMessage) {
   EXPECT_EQ(std::get<mods_msg::JobDone>(removed[0]).outcome.value_or("failed"), "It is removed.");
   EXPECT_FALSE(fs::exists(client.dir.path / "Data" / "patch-x.MPQ"));
   EXPECT_FALSE(core::read_mod_marker(client.dir.path, "hd"));
+}
+
+TEST(ModTasks, RemovingAModThatNoLongerResolvesOnlyForgetsItAndSaysSo) {
+  Client client;
+  core::mods::Mod mod;
+  mod.id = "words";
+  mod.name = "Words";
+  core::mods::Release release;
+  release.version = "1";
+  release.url = "https://example.org/w.zip";
+  release.files = {{"Interface/w.txt", std::string(64, 'a')}};
+  mod.releases = {release};
+  mod.writes = {"Data/{locale}/w.txt"};
+  fs::create_directories(client.dir.path / "Interface");
+  tests::spit(client.dir.path / "Interface" / "w.txt", "w");
+  ASSERT_TRUE(core::mods::record_installed_mod(client.dir.path, "words", release, true, std::nullopt, {}));
+  // The client has no language any more: the mod's "{locale}" names can't be filled.
+  fs::remove_all(client.dir.path / "Data" / "enUS");
+  fs::remove(client.dir.path / "WTF" / "Config.wtf");
+  TaskRunner runner;
+  auto any = [](const ModsMessage&) { return true; };
+  auto done = runner.run(
+      removal_task({client.dir.path, "words", "It is removed.", client.identity, mod, false, "It is forgotten."}), any);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(std::get<mods_msg::JobDone>(done[0]).outcome.value_or("failed"), "It is forgotten.");
+  EXPECT_FALSE(core::read_mod_marker(client.dir.path, "words"));
+  EXPECT_TRUE(fs::exists(client.dir.path / "Interface" / "w.txt"));
+}
+
+TEST(ModTasks, ASourceLinkOpensOnlyAsAWebAddressOrAPath) {
+  TaskRunner runner;
+  ModsState page;
+  std::optional<fs::path> selected;
+  Config settings;
+  WebClientSlot web = std::unexpected(std::string("unused"));
+  Toasts toasts;
+  const ModsInputs inputs{selected, nullptr, settings, false, web, toasts};
+  // A file:// address from the mods list never reaches the opener.
+  auto result = mods_update(page, mods_msg::Open{"file:///etc/passwd"}, inputs);
+  auto any = [](const ModsMessage&) { return true; };
+  auto failed = runner.run(std::move(result.task), any, std::chrono::seconds(5));
+  ASSERT_EQ(failed.size(), 1u);
+  const std::string text = std::get<mods_msg::Failed>(failed[0]).text;
+  EXPECT_TRUE(text.starts_with("Could not open file:///etc/passwd: ")) << text;
+  // Its failure becomes one toast.
+  (void)mods_update(page, std::move(failed[0]), inputs);
+  EXPECT_EQ(toasts, std::vector<std::string>{text});
 }
 
 TEST(ModTasks, SettingFilesAside) {

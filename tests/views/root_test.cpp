@@ -104,8 +104,8 @@ TEST_F(Header, EachConditionDisablesPlayAlone) {
       {"nothing", [](App&) {}, true, "Play"},
       {"setting up", [](App& a) { a.games["\\games\\wotlk"] = GameRun{true, false}; }, false, "Setting up…"},
       {"running", [](App& a) { a.games[FOLDER] = GameRun{true, true}; }, false, "Game running"},
-      {"mod missing", [](App& a) { a.clients.mods.statuses[FOLDER]["hd"] = {ModProblem::Missing}; }, false, "Play"},
-      {"mod unchecked", [](App& a) { a.clients.mods.statuses[FOLDER]["hd"] = {ModProblem::Unchecked, ModProblem::Unknown}; },
+      {"mod missing", [](App& a) { a.clients.mods.statuses[FOLDER]["hd"] = core::mods::Status{"1", {core::mods::problem::Missing{{"a"}}}}; }, false, "Play"},
+      {"mod unchecked", [](App& a) { a.clients.mods.statuses[FOLDER]["hd"] = core::mods::Status{std::nullopt, {core::mods::problem::Unchecked{}, core::mods::problem::Unknown{}}}; },
        true, "Play"},
       {"mod job", [](App& a) { a.clients.mods.job = ModJob{FOLDER, "hd", "Installing hd"}; }, false, "Play"},
       {"putting files", [](App& a) {
