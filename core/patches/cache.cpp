@@ -90,6 +90,9 @@ std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
 // Writes the record through a temporary file renamed over `target`.
 template <typename WriteRecord>
 void write_record(const fs::path& target, WriteRecord&& write) {
+  // Without a cache folder of its own (an empty or relative root) nothing is
+  // kept: the working folder is nobody's cache.
+  if (!target.is_absolute()) return;
   const auto fail = [&](std::string_view why) { TLOG_WARN(LOG, "Can't keep {}: {}", path_text(target), why); };
   const fs::path folder = target.parent_path();
   std::error_code ec;
@@ -247,6 +250,7 @@ void write_cache_file(const fs::path& target, const Release& record) {
 }
 
 void prune_client_cache(const fs::path& root, const fs::path& client, std::span<const std::string> keys) {
+  if (!root.is_absolute()) return;
   std::unordered_set<std::string> kept;
   for (const auto& key : keys) kept.insert(short_digest_hex(key) + ".json");
   const fs::path folder = client_cache_folder(root, client);
@@ -262,6 +266,7 @@ void prune_client_cache(const fs::path& root, const fs::path& client, std::span<
 }
 
 void drop_patch_cache(const fs::path& root, const fs::path& client) {
+  if (!root.is_absolute()) return;
   const fs::path folder = client_cache_folder(root, client);
   std::error_code ec;
   fs::remove_all(folder, ec);

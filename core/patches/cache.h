@@ -51,6 +51,8 @@ std::optional<mpq::Facts> read_cached_archive(const std::filesystem::path& root,
                                               std::string_view archive_key, std::string_view pool);
 std::optional<mpq::Facts> read_cached_release(const std::filesystem::path& root, std::string_view digest);
 
+// A root or target that is not absolute keeps no cache: writes, prunes and
+// drops do nothing.
 // Writes through a fresh ".tmp??????" file in the target's folder, renamed
 // over the target; a failure is logged, never returned.
 void write_cache_file(const std::filesystem::path& target, const Archive& record);

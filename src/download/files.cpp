@@ -10,6 +10,7 @@
 #include "core/torrent/check.h"
 #include "core/torrent/layout.h"
 #include "core/torrent/records.h"
+#include "platform/fsync.h"
 #include "platform/move.h"
 #include "src/download/kept.h"
 #include "src/download/tidy.h"
@@ -87,6 +88,9 @@ core::Result<void> ready_staging_folder(const fs::path& staging, const fs::path&
     if (ec) return std::unexpected(core::Error::io(staged.parent_path(), ec));
     fs::copy_file(*own, staged, fs::copy_options::none, ec);
     if (ec) return std::unexpected(core::Error::io(*own, ec));
+    // Written out while the download runs, not when the put replaces the
+    // client's file and records its stamps.
+    platform::start_writeback(staged);
   }
   return {};
 }

@@ -3,9 +3,11 @@
 #include <libtorrent/peer_request.hpp>
 #include <libtorrent/settings_pack.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "platform/log.h"
 #include "src/torrent/library.h"
@@ -53,6 +55,12 @@ lt::settings_pack session_settings(const SessionOptions& options) {
   // next selection of the same torrent reuses it instead of waiting about a
   // minute to reconnect.
   pack.set_bool(lt::settings_pack::close_redundant_connections, false);
+  // Check the files a torrent finds already there (a resumed download, a
+  // repair's readied copies) on a thread per core with several pieces in
+  // flight, as our own client check does: the library's defaults hash one
+  // piece at a time on one thread.
+  pack.set_int(lt::settings_pack::hashing_threads, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+  pack.set_int(lt::settings_pack::checking_mem_usage, 2048);  // 32 MiB, in blocks of 16 KiB
   if (!options.share) {
     // Nobody is ever unchoked and no piece is offered as allowed-fast: the
     // session downloads but sends no piece data. (An upload rate limit of 0
@@ -80,20 +88,58 @@ lt::settings_pack session_settings(const SessionOptions& options) {
 
 std::string library_error_text(const lt::error_code& error) { return error.message(); }
 
+void call_given_peers(EngineSession& session, const lt::torrent_handle& handle) {
+  {
+    std::lock_guard lock(session.followed_mutex);
+    const auto it = session.followed.find(handle);
+    if (it == session.followed.end() || !it->second.peers_given || it->second.peers_called) return;
+    it->second.peers_called = true;
+  }
+  try {
+    // Nobody is connected to a torrent that was checking: pausing it drops
+    // nothing, and resuming it calls its peers at once.
+    handle.pause();
+    handle.resume();
+  } catch (...) {
+    // Removed meanwhile.
+  }
+}
+
 void pump_alerts(EngineSession& session) {
   std::lock_guard pump(session.pump_mutex);
   std::vector<lt::alert*> alerts;
   session.session->pop_alerts(&alerts);
-  bool seen = false;
-  std::lock_guard lock(session.alerts_mutex);
-  for (auto* a : alerts) {
-    if (auto* prio = lt::alert_cast<lt::file_prio_alert>(a)) {
-      ++session.priorities_applied[prio->handle];
-      if (prio->error) session.priority_errors[prio->handle] = library_error_text(prio->error);
-      seen = true;
+  std::vector<lt::torrent_handle> checked;
+  std::vector<lt::torrent_handle> finished;
+  {
+    bool seen = false;
+    std::lock_guard lock(session.alerts_mutex);
+    for (auto* a : alerts) {
+      if (auto* prio = lt::alert_cast<lt::file_prio_alert>(a)) {
+        ++session.priorities_applied[prio->handle];
+        if (prio->error) session.priority_errors[prio->handle] = library_error_text(prio->error);
+        seen = true;
+      } else if (auto* ready = lt::alert_cast<lt::torrent_checked_alert>(a)) {
+        checked.push_back(ready->handle);
+      } else if (auto* done = lt::alert_cast<lt::torrent_finished_alert>(a)) {
+        finished.push_back(done->handle);
+      }
     }
+    if (seen) session.alerts_seen.notify_all();
   }
-  if (seen) session.alerts_seen.notify_all();
+  for (const auto& handle : checked) call_given_peers(session, handle);
+  for (const auto& handle : finished) {
+    std::vector<std::shared_ptr<DownloadProgress>> records;
+    {
+      std::lock_guard lock(session.followed_mutex);
+      if (const auto it = session.followed.find(handle); it != session.followed.end()) {
+        for (const auto& weak : it->second.records) {
+          if (auto record = weak.lock()) records.push_back(std::move(record));
+        }
+      }
+    }
+    for (const auto& record : records) refresh_progress(handle, *record);
+  }
 }
 
 std::string library_exception_text(const std::exception_ptr& error) {

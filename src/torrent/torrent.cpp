@@ -138,20 +138,7 @@ std::expected<void, std::string> remove_and_wait(lt::session& session, const lt:
 void report_torrent_progress(TorrentRef handle, std::weak_ptr<DownloadProgress> weak) {
   auto progress = weak.lock();
   if (!progress) return;
-  std::uint64_t generation = 0;
-  {
-    std::lock_guard lock(progress->mutex);
-    generation = progress->generation;
-  }
-  try {
-    if (handle->handle.is_valid()) {
-      const auto figures = figures_of(handle->handle);
-      std::lock_guard lock(progress->mutex);
-      if (progress->generation == generation) progress->figures = figures;
-    }
-  } catch (...) {
-    // A torrent that left its session keeps its last figures.
-  }
+  refresh_progress(handle->handle, *progress);
   progress.reset();
   auto runtime = engine_runtime();
   if (!runtime) return;
@@ -163,6 +150,23 @@ void report_torrent_progress(TorrentRef handle, std::weak_ptr<DownloadProgress> 
 }
 
 }  // namespace
+
+void refresh_progress(const lt::torrent_handle& handle, DownloadProgress& progress) {
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard lock(progress.mutex);
+    generation = progress.generation;
+  }
+  try {
+    if (handle.is_valid()) {
+      const auto figures = figures_of(handle);
+      std::lock_guard lock(progress.mutex);
+      if (progress.generation == generation) progress.figures = figures;
+    }
+  } catch (...) {
+    // A torrent that left its session keeps its last figures.
+  }
+}
 
 std::expected<ProgressCopy, std::string> torrent_statistics(const TorrentRef& handle) {
   try {
@@ -265,6 +269,21 @@ std::expected<AddedTorrent, std::string> add_torrent_to_session(const SessionRef
     auto ref = std::make_shared<const TorrentHandle>(TorrentHandle{handle, handle.info_hashes().get_best()});
     auto progress = std::make_shared<DownloadProgress>();
     progress->figures = figures_of(handle);
+    {
+      std::lock_guard lock(session->followed_mutex);
+      auto [followed, fresh] = session->followed.try_emplace(handle);
+      auto& records = followed->second.records;
+      std::erase_if(records, [](const std::weak_ptr<DownloadProgress>& r) { return r.expired(); });
+      records.push_back(progress);
+      // A torrent the session already ran has found its peers.
+      if (fresh && options.initial_peers && !options.initial_peers->empty()) followed->second.peers_given = true;
+    }
+    // A torrent whose check ended before it was followed here: its checked
+    // alert found nothing to do.
+    if (const auto state = handle.status().state;
+        state != lt::torrent_status::checking_files && state != lt::torrent_status::checking_resume_data) {
+      call_given_peers(*session, handle);
+    }
     auto runtime = engine_runtime();
     if (runtime) {
       post_engine(**runtime, [ref, weak = std::weak_ptr<DownloadProgress>(progress)]() mutable {
@@ -326,7 +345,12 @@ std::expected<void, std::string> select_torrent_files(const SessionRef& session,
 
 std::expected<void, std::string> remove_torrent(const SessionRef& session, const TorrentRef& handle) {
   try {
-    return remove_and_wait(*session->session, handle->handle, handle->hash);
+    auto removed = remove_and_wait(*session->session, handle->handle, handle->hash);
+    if (removed) {
+      std::lock_guard lock(session->followed_mutex);
+      session->followed.erase(handle->handle);
+    }
+    return removed;
   } catch (...) {
     return std::unexpected(library_exception_text(std::current_exception()));
   }

@@ -4,96 +4,20 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <regex>
 
-#include "tests/app/process_support.h"
+#include "tests/app/launcher.h"
 #include "tests/core/pe_fixture.h"
-#include "tests/toolkit/xvfb.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-bool have(const char* program) { return std::system(fmt::format("command -v {} >/dev/null", program).c_str()) == 0; }
+using tests::have;
+using tests::Launcher;
 
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
-
-// One run of the launcher on its own X server, with its folders, indexes and
-// release check kept local.
-struct Launcher {
-  toolkit_tests::Xvfb server{1600, 1000};
-  tests::TempDir home;
-  fs::path err = home.path / "stderr";
-  pid_t window_manager = -1;
-  pid_t pid = -1;
-  std::vector<std::string> more_env;
-
-  Launcher() {
-    fs::create_directories(home.path / "config" / "tarnwick");
-    tests::spit(home.path / "wotlk.json", R"({"version": 2, "sources": [], "addons": []})");
-    tests::spit(home.path / "mods.json", R"({"version": 2, "mods": []})");
-  }
-  ~Launcher() {
-    for (pid_t p : {pid, window_manager}) {
-      if (p > 0 && tests::process_alive(p)) {
-        ::kill(p, SIGKILL);
-        tests::finish_child(p);
-      }
-    }
-  }
-  std::string display() const { return *server.display(); }
-  std::string x(const std::string& command) const { return output_of(fmt::format("DISPLAY={} {} 2>/dev/null", display(), command)); }
-
-  void start_window_manager() {
-    window_manager = tests::start_child({"/usr/bin/openbox"}, home.path, {"DISPLAY=" + display()}, home.path / "openbox.err");
-  }
-  void start() {
-    std::vector<std::string> env{"DISPLAY=" + display(), "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY=",
-                              "XDG_CONFIG_HOME=" + (home.path / "config").string(),
-                              "XDG_DATA_HOME=" + (home.path / "data").string(), "HOME=" + home.path.string(),
-                              "TARNWICK_CONFIG=", "TARNWICK_INDEX=" + (home.path / "wotlk.json").string(),
-                              "TARNWICK_MODS=" + (home.path / "mods.json").string(), "TARNWICK_RELEASE=",
-                              "GH_TOKEN=", "GITHUB_TOKEN=", "TARNWICK_LOG=warn,tarnwick=info,toolkit=debug"};
-    env.insert(env.end(), more_env.begin(), more_env.end());
-    pid = tests::start_child({TARNWICK_EXE}, home.path, env, err);
-  }
-  bool first_frame() const {
-    return tests::eventually([&] { return tests::slurp(err).find("Presented the first frame") != std::string::npos; }, 30s);
-  }
-  std::string window_id() const {
-    std::string id;
-    tests::eventually([&] { return !(id = x("xdotool search --name '^Tarnwick$'")).empty(); }, 10s);
-    return id.substr(0, id.find('\n'));
-  }
-  // The status it ended with, or -1 when it still runs after the wait.
-  int ended(std::chrono::milliseconds wait = 10s) {
-    if (!tests::eventually([&] { return !tests::process_running(pid); }, wait)) return -1;
-    const int status = tests::finish_child(pid);
-    pid = -1;
-    return status;
-  }
-  void screenshot(const std::string& name) {
-    const fs::path out = fs::path(TARNWICK_BINARY_DIR) / "app-screens";
-    fs::create_directories(out);
-    // The first frame is shown: a short wait lets the window manager settle.
-    std::this_thread::sleep_for(300ms);
-    ASSERT_EQ(std::system(fmt::format("DISPLAY={} import -window {} {}", display(), window_id(), (out / (name + ".png")).string()).c_str()), 0);
-  }
-};
-
-bool window_tools() {
-  return toolkit_tests::Xvfb::available() && have("xdotool") && have("xwininfo") && have("xprop") && fs::exists(TARNWICK_EXE);
-}
+bool window_tools() { return Launcher::tools(); }
 
 TEST(Window, OpensCentredAtItsSizeKeepsItsMinimumAndACloseRequestEndsItWithZero) {
   if (!window_tools() || !have("wmctrl") || !have("openbox")) GTEST_SKIP() << "Xvfb, x11-utils, xdotool, wmctrl and openbox are needed";

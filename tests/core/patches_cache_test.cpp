@@ -190,6 +190,24 @@ TEST_F(PatchCache, PruneAndDrop) {
   EXPECT_TRUE(g_lines.empty());
 }
 
+// With no cache folder set (an empty or relative root) nothing is written,
+// pruned or dropped in the working folder.
+TEST_F(PatchCache, NoRootKeepsNothingInTheWorkingFolder) {
+  const fs::path before = fs::current_path();
+  fs::create_directories(dir.path / "cwd");
+  fs::current_path(dir.path / "cwd");
+  write_cache_file(archive_cache_path(fs::path{}, client, "Data/patch-4.MPQ"), record());
+  write_cache_file(*release_cache_path("relative", std::string(64, 'a')), Release{1, std::string(64, 'a'), some_facts()});
+  fs::create_directories(client_cache_folder(fs::path{}, client));
+  write_text(client_cache_folder(fs::path{}, client) / "mine.json", "{}");
+  prune_client_cache(fs::path{}, client, std::vector<std::string>{});
+  drop_patch_cache(fs::path{}, client);
+  const auto left = names_in(fs::current_path());
+  fs::current_path(before);
+  ASSERT_EQ(left.size(), 1u);  // only the folder the test made itself, untouched
+  EXPECT_EQ(names_in(dir.path / "cwd" / left[0]), std::vector<std::string>{"mine.json"});
+}
+
 TEST_F(PatchCache, UnwritableFolderWarnsOncePerArchive) {
   write_text(dir.path / "blocked", "a file where the cache root should be");
   const fs::path blocked = dir.path / "blocked" / "mpq";

@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
 
 #include <libtorrent/peer_info.hpp>
+#include <libtorrent/torrent_status.hpp>
 
 #include "core/torrent/listing.h"
 #include "src/i18n.h"
@@ -240,6 +242,35 @@ TEST_F(EngineTest, TheSameTorrentAddedTwiceSharesItsHandleWithAFreshRecord) {
   options.list_only = true;
   EXPECT_EQ(tarnwick::add_torrent_to_session(engine->session, seeder.bytes(), options).error(),
             tarnwick::message_text("torrent-only-listed"));
+}
+
+// A torrent given peers calls them once its check is over and its finish
+// reaches the shared record with every byte counted. (How soon is the repair
+// benchmark's business: a test here would only time the machine.)
+TEST_F(EngineTest, PeersAreCalledOnceCheckedAndTheFinishIsReported) {
+  tests::Seeder seeder;
+  const auto listing = *tarnwick::core::read_torrent_listing(seeder.torrent);
+  tests::TempFolder target;
+  std::vector<std::size_t> all(listing.files.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  auto started = tarnwick::run_session_task({std::nullopt, seeder.bytes(), target.path, all, {seeder.peer()}});
+  ASSERT_TRUE(started) << started.error();
+  const auto& added = started->second;
+  const auto& handle = added.handle->handle;
+  bool connected = false;
+  std::optional<tarnwick::ProgressCopy> reported;
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (!reported && std::chrono::steady_clock::now() < end) {
+    connected = connected || handle.status().num_peers > 0;
+    if (auto copy = tarnwick::snapshot_download_progress(*added.progress); copy.finished) reported = copy;
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_TRUE(reported) << "the finish never reached the record";
+  EXPECT_TRUE(connected);
+  EXPECT_GT(reported->total, 0u);
+  EXPECT_EQ(reported->done, reported->total);
+  EXPECT_FALSE(reported->error);
+  EXPECT_TRUE(tarnwick::remove_torrent_bounded(started->first, added));
 }
 
 TEST_F(EngineTest, TorrentsTooLargeToShareGoToTheUnsharedSession) {

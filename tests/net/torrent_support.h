@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/torrent/listing.h"
 #include "src/torrent/engine.h"
 #include "src/torrent/library.h"
 #include "tests/core/torrent_fixture.h"
