@@ -1,5 +1,6 @@
 // Mapped memory for large buffers: huge pages where the kernel allows them,
-// growth by mremap.
+// growth by mremap. A small buffer stays in small pages, so that one that
+// only ever holds a few kilobytes doesn't fault in (and zero) 2 MiB.
 #include "platform/byte_buffer.h"
 
 #include <sys/mman.h>
@@ -12,8 +13,12 @@ namespace platform {
 namespace {
 
 constexpr std::size_t huge_page = 2u << 20;
+constexpr std::size_t small_step = 64u << 10;
 
-std::size_t rounded(std::size_t n) { return (n + huge_page - 1) / huge_page * huge_page; }
+std::size_t rounded(std::size_t n) {
+  const std::size_t step = n < huge_page ? small_step : huge_page;
+  return (n + step - 1) / step * step;
+}
 
 }  // namespace
 
@@ -47,7 +52,7 @@ bool ByteBuffer::reserve(std::size_t capacity) {
   void* p = data_ ? ::mremap(data_, capacity_, want, MREMAP_MAYMOVE)
                   : ::mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return false;
-  ::madvise(p, want, MADV_HUGEPAGE);
+  if (want >= huge_page) ::madvise(p, want, MADV_HUGEPAGE);
   data_ = static_cast<std::uint8_t*>(p);
   capacity_ = want;
   return true;

@@ -23,6 +23,8 @@ class ByteBuffer {
   bool append(const void* bytes, std::size_t count);
   // Gives the memory back.
   void clear();
+  // Drops the bytes but keeps the memory, for a buffer filled again and again.
+  void drop_bytes() { size_ = 0; }
 
   const std::uint8_t* data() const { return data_; }
   std::size_t size() const { return size_; }

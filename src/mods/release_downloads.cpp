@@ -143,16 +143,18 @@ std::expected<ReleaseBytes, std::string> download_release_file(const std::string
   }
   if (auto status = net::status_error(*response)) return std::unexpected(net::http_error_text(*status));
 
+  // The body goes from libcurl's buffer straight into the download's
+  // buffer: no copy between, nothing allocated per piece.
   return read_release_body(
-      [&]() -> std::expected<std::optional<std::string_view>, std::string> {
-        auto chunk = response->next_chunk();
-        if (!chunk) return std::unexpected(net::http_error_text(chunk.error()));
-        return *chunk;
+      [&](const std::function<bool(std::string_view)>& take) -> std::expected<void, std::string> {
+        auto read = response->read_each(take);
+        if (!read) return std::unexpected(net::http_error_text(read.error()));
+        return {};
       },
       response->content_length(), progress);
 }
 
-std::expected<ReleaseBytes, std::string> read_release_body(const ChunkSource& next,
+std::expected<ReleaseBytes, std::string> read_release_body(const BodyPieces& read,
                                                            std::optional<std::uint64_t> total,
                                                            const ModJobSender& progress) {
   auto bytes = std::make_shared<platform::ByteBuffer>();
@@ -161,16 +163,20 @@ std::expected<ReleaseBytes, std::string> read_release_body(const ChunkSource& ne
   }
   progress.send(mod_step::Downloading{0, total});
   std::uint64_t reported = 0;
-  for (;;) {
-    auto chunk = next();
-    if (!chunk) return std::unexpected(std::move(chunk.error()));
-    if (!*chunk) break;
-    if (!bytes->append((*chunk)->data(), (*chunk)->size())) return std::unexpected(std::string(std::strerror(ENOMEM)));
+  bool out_of_memory = false;
+  auto read_all = read([&](std::string_view piece) {
+    if (!bytes->append(piece.data(), piece.size())) {
+      out_of_memory = true;
+      return false;
+    }
     if (bytes->size() - reported >= PROGRESS_STEP) {
       reported = bytes->size();
       progress.send(mod_step::Downloading{reported, total});
     }
-  }
+    return true;
+  });
+  if (out_of_memory) return std::unexpected(std::string(std::strerror(ENOMEM)));
+  if (!read_all) return std::unexpected(std::move(read_all.error()));
   return ReleaseBytes(std::move(bytes));
 }
 

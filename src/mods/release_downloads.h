@@ -60,13 +60,15 @@ std::filesystem::path download_file_name(const std::filesystem::path& kept, std:
 void keep_release_file(const std::filesystem::path& path, std::span<const std::uint8_t> content,
                        std::string_view version);
 
-// The next piece of a body, none at its end, or the error text.
-using ChunkSource = std::function<std::expected<std::optional<std::string_view>, std::string>()>;
+// A body's reader: hands each piece to the given function as it arrives
+// (false from it stops the read) and gives the error text when the body
+// breaks off.
+using BodyPieces = std::function<std::expected<void, std::string>(const std::function<bool(std::string_view)>&)>;
 
 // Reads a body whose length the answer announced as `total` (or not):
 // `Downloading` with 0 at the start, then after each piece once 64 KiB more
 // than last told have come; nothing at the end.
-std::expected<ReleaseBytes, std::string> read_release_body(const ChunkSource& next,
+std::expected<ReleaseBytes, std::string> read_release_body(const BodyPieces& read,
                                                            std::optional<std::uint64_t> total,
                                                            const ModJobSender& progress);
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 #include "core/addons/install.h"
 #include "src/errors.h"
@@ -62,22 +63,27 @@ ArchiveDownloadResult download_addon_archive(const ArchiveDownload& job,
   progress(InstallStage::Downloading{job.source_name, 0, declared});
   reading->store(true);
   std::uint64_t reported = 0;
-  for (;;) {
-    auto chunk = response->next_chunk();
-    if (cancelled()) return ArchiveCancelled{};
-    if (!chunk) return fail(http_error_text(chunk.error()));
-    if (!*chunk) break;
-    const auto bytes = **chunk;
+  // The body goes from libcurl's buffer straight into the archive's buffer.
+  std::optional<std::string> refused;
+  auto read = response->read_each([&](std::string_view bytes) {
+    if (cancelled()) return false;
     if (archive.size() + bytes.size() > archive_size_limit) {
-      return fail(message_text_with("addons-archive-too-big-stream", {{"size", format_size(archive_size_limit)}}));
+      refused = message_text_with("addons-archive-too-big-stream", {{"size", format_size(archive_size_limit)}});
+      return false;
     }
-    if (!archive.append(bytes.data(), bytes.size())) return fail(std::strerror(ENOMEM));
+    if (!archive.append(bytes.data(), bytes.size())) {
+      refused = std::strerror(ENOMEM);
+      return false;
+    }
     if (archive.size() - reported >= archive_progress_step) {
       reported = archive.size();
       progress(InstallStage::Downloading{job.source_name, reported, declared});
     }
-  }
+    return true;
+  });
   if (cancelled()) return ArchiveCancelled{};
+  if (refused) return fail(*refused);
+  if (!read) return fail(http_error_text(read.error()));
   progress(InstallStage::Installing{});
 
   std::vector<std::string> names;

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <mutex>
 
+#include "platform/byte_buffer.h"
 #include "platform/log.h"
 
 namespace tarnwick::net {
@@ -98,12 +98,20 @@ struct Transfer {
   std::vector<std::pair<std::string, std::string>> headers;
   bool headers_done = false;
 
-  // The pieces curl handed over and the reader hasn't taken, one per write;
-  // curl runs only while this is empty, so it holds at most what one round
-  // of the transfer brings in.
-  std::deque<std::string> pending;
-  std::vector<std::string> spare;  // emptied pieces, for reuse
-  std::string delivered;           // the piece the reader holds
+  // What one round of the transfer brought in and the reader hasn't taken:
+  // the bytes back to back in one buffer kept from round to round (mapped
+  // memory: a round can bring megabytes, and growing a heap block that size
+  // again and again costs page faults), and where each of curl's writes
+  // ends, so the reader gets them one by one without an allocation per
+  // piece. Curl runs only once all are taken, so this holds at most what one
+  // round brings in.
+  platform::ByteBuffer inbox;
+  std::vector<std::size_t> piece_ends;
+  std::size_t next_piece = 0;
+  // When set, the body goes straight from curl's buffer to this reader,
+  // which gives false to stop the transfer.
+  const std::function<bool(std::string_view)>* sink = nullptr;
+  std::optional<HttpError> sink_failure;
   bool finished = false;
   CURLcode result = CURLE_OK;
   std::uint64_t received = 0;
@@ -134,17 +142,36 @@ struct Transfer {
 
   static size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
     t->headers_done = true;
+    if (n == 0) return 0;
+    if (t->sink) {
+      if (auto e = t->over_cap(n)) {
+        t->sink_failure = std::move(*e);
+        return 0;  // a short count ends the transfer
+      }
+      if (!(*t->sink)(std::string_view(data, n))) {
+        t->sink_failure = make_error(HttpErrorKind::Stopped, t->shown, "stopped by the caller");
+        return 0;
+      }
+      return n;
+    }
     // Pausing the transfer here is unreliable with HTTP/2 in the libcurl of
     // Debian 12; the transfer waits instead by not being driven.
-    std::string piece;
-    if (!t->spare.empty()) {
-      piece = std::move(t->spare.back());
-      t->spare.pop_back();
+    if (!t->inbox.append(data, n)) return 0;  // out of memory: the transfer fails
+    t->piece_ends.push_back(t->inbox.size());
+    return n;
+  }
+
+  bool pending() const { return next_piece < piece_ends.size(); }
+
+  // Counts `n` more bytes handed to the reader; the error once past the cap.
+  std::optional<HttpError> over_cap(std::size_t n) {
+    received += n;
+    if (max_body && received > *max_body) {
+      return make_error(HttpErrorKind::TooLarge, shown, fmt::format("the body is more than {} bytes", *max_body));
     }
-    piece.assign(data, size * count);
-    t->pending.push_back(std::move(piece));
-    return size * count;
+    return std::nullopt;
   }
 
   // One round of the transfer: let curl work, then wait up to a step for
@@ -159,7 +186,7 @@ struct Transfer {
         result = m->data.result;
       }
     }
-    if (finished || !pending.empty()) return;
+    if (finished || pending()) return;
     curl_multi_poll(multi, nullptr, 0, static_cast<int>(poll_step.count()), nullptr);
   }
 
@@ -183,33 +210,60 @@ struct Transfer {
   }
 
   std::expected<std::optional<std::string_view>, HttpError> take_pending() {
-    if (delivered.capacity() > 0 && spare.size() < 8) {
-      delivered.clear();
-      spare.push_back(std::move(delivered));
-    }
-    delivered = std::move(pending.front());
-    pending.pop_front();
-    received += delivered.size();
-    if (max_body && received > *max_body) {
-      auto e = make_error(HttpErrorKind::TooLarge, shown,
-                          fmt::format("the body is more than {} bytes", *max_body));
-      return std::unexpected(std::move(e));
-    }
-    return std::optional<std::string_view>(delivered);
+    const std::size_t begin = next_piece == 0 ? 0 : piece_ends[next_piece - 1];
+    const std::size_t end = piece_ends[next_piece++];
+    if (auto e = over_cap(end - begin)) return std::unexpected(std::move(*e));
+    return std::optional<std::string_view>(
+        std::string_view(reinterpret_cast<const char*>(inbox.data()) + begin, end - begin));
+  }
+
+  // The next round starts with an empty inbox; the reader's last piece is
+  // given up by asking for the next one.
+  void empty_inbox() {
+    inbox.drop_bytes();
+    piece_ends.clear();
+    next_piece = 0;
+  }
+
+  std::expected<void, HttpError> body_end() const {
+    if (result != CURLE_OK) return std::unexpected(make_error(HttpErrorKind::Body, shown, failure_text()));
+    TLOG_TRACE(log_target, "The body of {} ended after {} bytes", shown, received);
+    return {};
   }
 
   std::expected<std::optional<std::string_view>, HttpError> next_chunk() {
-    if (!pending.empty()) return take_pending();
+    if (pending()) return take_pending();
+    empty_inbox();
     for (;;) {
-      if (finished && pending.empty()) {
-        if (result != CURLE_OK) return std::unexpected(make_error(HttpErrorKind::Body, shown, failure_text()));
-        TLOG_TRACE(log_target, "The body of {} ended after {} bytes", shown, received);
+      if (finished) {
+        if (auto end = body_end(); !end) return std::unexpected(std::move(end.error()));
         return std::optional<std::string_view>();
       }
       if (stopped()) return std::unexpected(make_error(HttpErrorKind::Stopped, shown, "stopped by the caller"));
       step();
-      if (!pending.empty()) return take_pending();
+      if (pending()) return take_pending();
     }
+  }
+
+  std::expected<void, HttpError> read_each(const std::function<bool(std::string_view)>& take) {
+    // First what came in with the headers or an earlier round.
+    while (pending()) {
+      auto piece = take_pending();
+      if (!piece) return std::unexpected(std::move(piece.error()));
+      if (!take(**piece)) return std::unexpected(make_error(HttpErrorKind::Stopped, shown, "stopped by the caller"));
+    }
+    empty_inbox();
+    sink = &take;
+    while (!finished) {
+      if (stopped()) {
+        sink = nullptr;
+        return std::unexpected(make_error(HttpErrorKind::Stopped, shown, "stopped by the caller"));
+      }
+      step();
+    }
+    sink = nullptr;
+    if (sink_failure) return std::unexpected(std::move(*sink_failure));
+    return body_end();
   }
 };
 
@@ -368,15 +422,19 @@ const Url& HttpResponse::url() const { return transfer_->url; }
 
 std::expected<std::optional<std::string_view>, HttpError> HttpResponse::next_chunk() { return transfer_->next_chunk(); }
 
+std::expected<void, HttpError> HttpResponse::read_each(const std::function<bool(std::string_view)>& take) {
+  return transfer_->read_each(take);
+}
+
 std::expected<std::string, HttpError> HttpResponse::read_all() {
   std::string body;
   if (const auto n = content_length(); n && (!transfer_->max_body || *n <= *transfer_->max_body)) body.reserve(*n);
-  for (;;) {
-    auto chunk = next_chunk();
-    if (!chunk) return std::unexpected(std::move(chunk.error()));
-    if (!*chunk) return body;
-    body.append(**chunk);
-  }
+  auto read = read_each([&](std::string_view piece) {
+    body.append(piece);
+    return true;
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
+  return body;
 }
 
 std::expected<HttpResponse, HttpError> http_get(const HttpClient& client, HttpRequest request) {

@@ -122,6 +122,11 @@ class HttpResponse {
   // The next piece of the body, valid until the next call; nothing at its
   // end. The transfer goes on only while the reader asks for more.
   std::expected<std::optional<std::string_view>, HttpError> next_chunk();
+  // Hands the rest of the body to `take` piece by piece, straight from the
+  // transfer's own buffer (each piece valid only during its call), and
+  // returns once the body has ended; `take` gives false to stop, which ends
+  // the read with Stopped. The fastest way to read a large body.
+  std::expected<void, HttpError> read_each(const std::function<bool(std::string_view)>& take);
   // The rest of the body in one text.
   std::expected<std::string, HttpError> read_all();
 

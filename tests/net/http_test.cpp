@@ -82,6 +82,47 @@ TEST(Http, TheBodyStreamsWholeAndInOrderAsTheReaderAsks) {
   EXPECT_EQ(seen[0].accept_encoding, "");
 }
 
+TEST(Http, ReadEachHandsTheBodyOverWholeAndStopsWhenTheReaderSays) {
+  tests::TestServer tls;
+  constexpr std::size_t total = 8u << 20;
+  const auto body = pattern(total);
+  tls.server().Get("/big", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(total, "application/octet-stream", [&](size_t offset, size_t length, httplib::DataSink& sink) {
+      return sink.write(body.data() + offset, std::min<std::size_t>(length, 65536));
+    });
+  });
+  tls.start();
+  const auto client = client_for(tls);
+
+  // Read to the end, after a first piece taken the other way.
+  auto whole = http_get(client, {.url = "https://example.org/big"});
+  ASSERT_TRUE(whole);
+  auto first = whole->next_chunk();
+  ASSERT_TRUE(first && *first);
+  std::string got(**first);
+  auto read = whole->read_each([&](std::string_view piece) {
+    got.append(piece);
+    return true;
+  });
+  ASSERT_TRUE(read) << text_of(read.error());
+  EXPECT_TRUE(got == body) << got.size();
+  auto after = whole->next_chunk();
+  ASSERT_TRUE(after);
+  EXPECT_FALSE(*after);
+
+  // The reader says stop: the transfer ends there, as stopped.
+  auto stopped = http_get(client, {.url = "https://example.org/big"});
+  ASSERT_TRUE(stopped);
+  std::size_t taken = 0;
+  auto cut = stopped->read_each([&](std::string_view piece) {
+    taken += piece.size();
+    return taken < (1u << 20);
+  });
+  ASSERT_FALSE(cut);
+  EXPECT_EQ(cut.error().kind, HttpErrorKind::Stopped);
+  EXPECT_LT(taken, total);
+}
+
 TEST(Http, StatusErrorsReadAsTheClientsOwnTexts) {
   tests::TestServer tls;
   tls.server().Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });

@@ -10,13 +10,13 @@ namespace mod_jobs_tests {
 namespace {
 
 // A body handed over in pieces of the given sizes.
-ChunkSource pieces(std::vector<std::size_t> sizes) {
-  auto state = std::make_shared<std::pair<std::vector<std::size_t>, std::string>>(std::move(sizes), std::string());
-  return [state]() -> std::expected<std::optional<std::string_view>, std::string> {
-    if (state->first.empty()) return std::optional<std::string_view>();
-    state->second.assign(state->first.front(), 'b');
-    state->first.erase(state->first.begin());
-    return std::optional<std::string_view>(state->second);
+BodyPieces pieces(std::vector<std::size_t> sizes) {
+  return [sizes = std::move(sizes)](const std::function<bool(std::string_view)>& take)
+             -> std::expected<void, std::string> {
+    for (const auto n : sizes) {
+      if (!take(std::string(n, 'b'))) return std::unexpected(std::string("stopped"));
+    }
+    return {};
   };
 }
 

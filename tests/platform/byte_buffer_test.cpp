@@ -28,6 +28,12 @@ TEST(ByteBuffer, GrowsKeepingItsBytesAndMoves) {
   const auto* before = reserved.data();
   ASSERT_TRUE(reserved.append(expected.data(), 5'000'000));
   EXPECT_EQ(reserved.data(), before);
+  // Filled again after its bytes were dropped: the same memory.
+  reserved.drop_bytes();
+  EXPECT_EQ(reserved.size(), 0u);
+  ASSERT_TRUE(reserved.append("xyz", 3));
+  EXPECT_EQ(reserved.data(), before);
+  EXPECT_EQ(reserved.bytes()[2], static_cast<std::uint8_t>('z'));
   moved.clear();
   EXPECT_EQ(moved.size(), 0u);
 }
