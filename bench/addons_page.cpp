@@ -1,13 +1,16 @@
 // The Addons page of a large client: 3,000 catalog entries and 600 installed
 // folders (500 of them from the catalog, 100 by hand). Measures rebuilding
 // the list model and the page's view (a card for every visible item), which
-// every redraw of the window does, against a full software-renderer draw of
-// the same 1320 x 800 frame in the same run, and prints the ratio. Target: at
-// most 1.0, so that building the page never costs more than drawing it.
+// every update of the window does, against a full software-renderer draw of
+// the same 1320 x 800 frame in the same run (the new tree laid out against
+// the last frame's widget state, drawn into the layer stack, every pixel
+// drawn), and prints the ratio. Target: at most 1.0, so that building the
+// page never costs more than drawing it.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,15 +97,25 @@ void PageView(benchmark::State& state) {
 }
 BENCHMARK(PageView)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// What the window does with the view after an update: lays the new tree out
+// against the last frame's widget state, draws it into the layer stack and
+// has the software renderer draw every pixel.
 void FullDraw(benchmark::State& state) {
   const Client& c = client();
-  tk::UserInterface ui(view_addons_content(c.view()).into_widget(), WINDOW, tk::Tree(), tarnwick_theme());
+  std::optional<tk::UserInterface> ui;
+  ui.emplace(view_addons_content(c.view()).into_widget(), WINDOW, tk::Tree(), tarnwick_theme());
   tk::LayerRenderer layers;
   tk::software::SoftwareRenderer renderer;
   tk::software::Canvas canvas(static_cast<int>(WINDOW.width), static_cast<int>(WINDOW.height));
   for (auto _ : state) {
+    state.PauseTiming();
+    auto root = view_addons_content(c.view()).into_widget();
+    tk::Tree cache = std::move(*ui).into_cache();
+    ui.reset();
+    state.ResumeTiming();
+    ui.emplace(std::move(root), WINDOW, std::move(cache), tarnwick_theme());
     layers.begin_frame(WINDOW, 1);
-    ui.draw(layers, tk::Defaults{tarnwick_theme().palette().text}, tk::mouse::Cursor::unavailable());
+    ui->draw(layers, tk::Defaults{tarnwick_theme().palette().text}, tk::mouse::Cursor::unavailable());
     layers.end_frame();
     renderer.invalidate();
     benchmark::DoNotOptimize(renderer.present(layers.layers(), canvas, tarnwick_theme().palette().background, 1));

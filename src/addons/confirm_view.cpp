@@ -29,17 +29,7 @@ double count_of(std::size_t n) { return static_cast<double>(n); }
 El list_box(const std::vector<std::string>& lines) {
   auto column_of = tk::Column<AddonsMessage>().spacing(2).width(tk::Length::fill());
   for (const auto& line : lines) column_of.add(text(line).size(13));
-  return container(scrollable(std::move(column_of))
-                       .width(tk::Length::fill())
-                       .height(tk::Length::shrink())
-                       .max_height(LIST_HEIGHT)
-                       .scrollbar_width(10)
-                       .scroller_width(10)
-                       .scrollbar_margin(0)
-                       .style(style::scrollable))
-      .padding(10)
-      .width(tk::Length::fill())
-      .style(style::well);
+  return view_list_well(std::move(column_of), LIST_HEIGHT);
 }
 
 // Cancel, then the red action button, pushed right.

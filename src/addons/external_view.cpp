@@ -65,17 +65,7 @@ El folder_chooser(const std::vector<core::FoundAddon>& found, std::span<const st
   auto chooser = tk::Column<AddonsMessage>()
                      .spacing(8)
                      .push(text(message_text("external-choose-folders")))
-                     .push(container(scrollable(std::move(rows))
-                                         .id(Id("external-folders"))
-                                         .width(tk::Length::fill())
-                                         .height(tk::Length::fixed(LIST_HEIGHT))
-                                         .scrollbar_width(10)
-                                         .scroller_width(10)
-                                         .scrollbar_margin(0)
-                                         .style(style::scrollable))
-                               .padding(10)
-                               .width(tk::Length::fill())
-                               .style(style::well));
+                     .push(view_list_well(std::move(rows), LIST_HEIGHT, true));
   const auto notes = external_notes(found, chosen, scan, sources);
   if (!notes.empty()) {
     auto lines = tk::Column<AddonsMessage>().spacing(4);

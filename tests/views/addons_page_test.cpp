@@ -87,15 +87,7 @@ struct PageFixture {
   std::optional<tk::Element<AddonsMessage>> dialog() const { return view_addons_dialog(in()); }
 };
 
-template <class T>
-T only(const std::vector<AddonsMessage>& messages) {
-  EXPECT_EQ(messages.size(), 1u);
-  if (messages.size() != 1 || !std::holds_alternative<T>(messages[0])) {
-    ADD_FAILURE() << "not the message expected";
-    return T{};
-  }
-  return std::get<T>(messages[0]);
-}
+using views_tests::only;
 
 // The messages of a press on the control with this label or id; it must show.
 std::vector<AddonsMessage> press(tk::Simulator<AddonsMessage>& sim, std::string_view label) {
@@ -693,10 +685,32 @@ TEST_F(AddonsPageRenders, NoMessageMissingInAnyLanguage) {
     if (message.find("No localization") != std::string_view::npos) missing_messages().emplace_back(message);
   });
   PageFixture f;
+  // Besides the rendered scenes: a card of every other kind and the dialogs' other states.
+  PageFixture kinds;
+  kinds.catalog.entries[0].downloads[0].folders[0].version = "2.0";
+  kinds.catalog.entries[1].downloads[0].folders[0].interface = 40000;
+  kinds.scan.folders[0].changed = {"Bagnon.lua"};
+  kinds.scan.folders[1].toc->dependencies = {"LibSink"};
+  kinds.scan.folders.push_back(folder("Outfitter"));
+  kinds.scan.folders.back().marker = core::Marker{"curse", "Outfitter", "https://example.org/Outfitter.zip"};
+  kinds.scan.folders.push_back(folder("RecountData"));
+  kinds.scan.folders.back().toc.reset();
+  kinds.page.installs["omen"].stage = InstallStage::Downloading{"Wago", 300000, std::nullopt};
+  auto running_uninstall = bagnon_uninstall();
+  running_uninstall.required_by = {"A", "B"};
+  const fs::path picked = "/home/me/Downloads/recount.zip";
+  std::vector<Scene> checked = scenes(f);
+  checked.push_back({"cards", [&] { return view_addons_content(kinds.in()); }, {1100, 1000}});
+  checked.push_back({"uninstall running", [&] { return view_addon_confirmation(running_uninstall, CLIENT, true); }, {700, 700}});
+  checked.push_back({"conflict", [] { return view_install_conflict(bagnon_conflict()); }, {700, 700}});
+  for (const ExternalInstall& state : std::initializer_list<ExternalInstall>{
+           external_install::Choosing{}, external_install::Reading{picked}, external_install::Installing{picked, {}}}) {
+    checked.push_back({"external", [&, state] { return view_external_install(state, &f.scan, f.catalog.sources); }, {800, 700}});
+  }
   for (const char* language : views_tests::LANGUAGES) {
     // Each language alone, so that English fills nothing.
     ASSERT_TRUE(language_loader().load_languages({*fluent::parse_language_identifier(language)}));
-    for (const auto& scene : scenes(f)) {
+    for (const auto& scene : checked) {
       auto sim = views_tests::simulate(scene.view(), scene.size);
       (void)sim.render();
       for (const auto& m : missing) ADD_FAILURE() << language << " " << scene.name << ": " << m;
