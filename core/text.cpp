@@ -127,6 +127,20 @@ std::string lower_unicode(std::string_view text) {
   return out;
 }
 
+std::string upper_first_unicode(std::string_view text) {
+  if (text.empty()) return {};
+  const std::string valid = is_valid_utf8(text) ? std::string(text) : lossy_utf8(text);
+  // The first character's bytes: its lead byte and the continuation bytes after it.
+  std::size_t length = 1;
+  while (length < valid.size() && (static_cast<unsigned char>(valid[length]) & 0xC0) == 0x80) ++length;
+  icu::UnicodeString head = icu::UnicodeString::fromUTF8(std::string_view(valid).substr(0, length));
+  head.toUpper(icu::Locale::getRoot());
+  std::string out;
+  head.toUTF8String(out);
+  out.append(valid, length);
+  return out;
+}
+
 bool is_unicode_space(char32_t c) {
   switch (c) {
     case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:

@@ -24,6 +24,10 @@ std::string latin1_to_utf8(std::string_view bytes);
 // 'ÄÖ' -> 'äö'). The input is UTF-8; invalid sequences become U+FFFD.
 std::string lower_unicode(std::string_view text);
 
+// The first character upper-cased in full ('ßa' -> 'SSa', 'élan' -> 'Élan'),
+// the rest unchanged. The input is UTF-8; invalid sequences become U+FFFD.
+std::string upper_first_unicode(std::string_view text);
+
 // 'A' to 'Z' become 'a' to 'z'; every other byte stays as it is.
 std::string lower_ascii(std::string_view text);
 

@@ -1,6 +1,8 @@
 #include "src/addons/list_model.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "core/addons/sources.h"
@@ -14,23 +16,24 @@ std::vector<AddonListItem> build_addon_list(const core::Catalog& catalog,
                                             std::span<const core::InstalledAddon> installed) {
   std::vector<AddonListItem> items;
   items.reserve(catalog.entries.size() + installed.size());
+  // The first installed addon (in list order) with a folder whose marker
+  // names each (source, download name): an entry belongs to the first addon
+  // that any of its downloads names.
+  std::map<std::pair<std::string_view, std::string_view>, std::size_t> first_marked;
+  for (std::size_t i = 0; i < installed.size(); ++i) {
+    for (const core::InstalledFolder* folder : installed[i].folders) {
+      if (folder->marker) first_marked.try_emplace({folder->marker->source, folder->marker->entry}, i);
+    }
+  }
   std::vector<bool> claimed(installed.size(), false);
   for (const auto& entry : catalog.entries) {
-    const core::InstalledAddon* owner = nullptr;
-    for (std::size_t i = 0; i < installed.size() && !owner; ++i) {
-      for (const core::InstalledFolder* folder : installed[i].folders) {
-        if (!folder->marker) continue;
-        const bool matches = std::ranges::any_of(entry.downloads, [&](const core::Download& download) {
-          return folder->marker->source == download.source && folder->marker->entry == download.name;
-        });
-        if (matches) {
-          owner = &installed[i];
-          claimed[i] = true;
-          break;
-        }
-      }
+    std::optional<std::size_t> owner;
+    for (const auto& download : entry.downloads) {
+      const auto found = first_marked.find({download.source, download.name});
+      if (found != first_marked.end() && (!owner || found->second < *owner)) owner = found->second;
     }
-    items.push_back({&entry, owner});
+    if (owner) claimed[*owner] = true;
+    items.push_back({&entry, owner ? &installed[*owner] : nullptr});
   }
   for (std::size_t i = 0; i < installed.size(); ++i) {
     if (!claimed[i]) items.push_back({nullptr, &installed[i]});

@@ -1,10 +1,34 @@
 #include "src/addons/texts.h"
 
+#include "core/addons/find.h"
+#include "core/error.h"
 #include "src/i18n.h"
 
 namespace tarnwick {
 
 std::string list_names(std::span<const std::string> names) { return join_names_with(names, "confirm-names-and", "rest"); }
+
+std::string list_quoted_names(std::span<const std::string> names) {
+  std::vector<std::string> quoted;
+  quoted.reserve(names.size());
+  for (const auto& name : names) quoted.push_back("\"" + name + "\"");
+  return list_names(quoted);
+}
+
+std::string relative_path_text(const std::filesystem::path& base, const std::filesystem::path& path) {
+  auto part = path.begin();
+  for (const auto& wanted : base) {
+    if (wanted.empty()) continue;  // a trailing separator
+    if (part == path.end() || *part != wanted) return core::path_text(path);
+    ++part;
+  }
+  std::string text;
+  for (; part != path.end(); ++part) {
+    if (part->empty()) continue;
+    text += (text.empty() ? "" : "/") + core::component_text(*part);
+  }
+  return text;
+}
 
 namespace {
 

@@ -85,17 +85,7 @@ std::optional<tk::Element<TransferMessage>> view_transfer_dialog(const TransferS
   add(view_list_section(message_text("transfer-manual"), listed_titles(preview.manual), "", style::warning_text));
   if (!preview.replacing.empty()) sections.add(replaced_section(preview.replacing));
 
-  auto list = container(scrollable(container(std::move(sections)).width(tk::Length::fill()))
-                            .width(tk::Length::fill())
-                            .height(tk::Length::shrink())
-                            .max_height(LIST_HEIGHT)
-                            .scrollbar_width(10)
-                            .scroller_width(10)
-                            .scrollbar_margin(0)
-                            .style(style::scrollable))
-                  .padding(10)
-                  .width(tk::Length::fill())
-                  .style(style::well);
+  auto list = view_list_well(container(std::move(sections)).width(tk::Length::fill()), LIST_HEIGHT);
 
   auto notes = tk::Column<TransferMessage>().spacing(4);
   if (preview.saved_files.empty()) {

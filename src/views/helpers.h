@@ -1,6 +1,7 @@
 #pragma once
 // The window's recurring small pieces: a title, a tooltip bubble, a square
-// icon button, a text link and a frame with a metal knob in each corner.
+// icon button, a text link, a dialog's scrolling list and a frame with a
+// metal knob in each corner.
 #include <optional>
 #include <string>
 
@@ -60,6 +61,24 @@ toolkit::Tooltip<M> view_icon_button(std::string id, Icon icon, float side, tool
 // A link: the label at size 13 as a plain text button without padding; a
 // press asks to open the address in the browser.
 toolkit::Element<Message> view_link_button(std::string label, std::string address);
+
+// A dialog's list: the content in an inset box (padding 10), scrolling past
+// `height`; the box shrinks to shorter content unless `fixed`.
+template <class E>
+toolkit::Container<toolkit::message_of_t<E>> view_list_well(E content, float height, bool fixed = false) {
+  using namespace toolkit::widget;
+  return container(scrollable(std::move(content))
+                       .width(toolkit::Length::fill())
+                       .height(fixed ? toolkit::Length::fixed(height) : toolkit::Length::shrink())
+                       .max_height(height)
+                       .scrollbar_width(10)
+                       .scroller_width(10)
+                       .scrollbar_margin(0)
+                       .style(style::scrollable))
+      .padding(10)
+      .width(toolkit::Length::fill())
+      .style(style::well);
+}
 
 // A frame of 8 pixels around the content with a metal knob in each corner.
 template <class E>

@@ -238,6 +238,12 @@ std::optional<DialogLayer> modal_dialog(const App& app, bool first_only) {
     return DialogLayer{std::move(*transfer).map([](TransferMessage m) { return Message(msg::Transfer{std::move(m)}); }),
                        Message(msg::Transfer{transfer_msg::CancelImport{}})};
   }
+  // The Addons page's own dialog shows only over that page.
+  if (app.tab == Tab::Addons) {
+    if (auto addons = view_addons_dialog(app)) {
+      return DialogLayer{std::move(*addons), Message(msg::Addons{addons_msg::Dismiss{}})};
+    }
+  }
   return std::nullopt;
 }
 

@@ -185,6 +185,7 @@ TEST(LocalizationFiles, HoldEveryIdTheCodeUses) {
       "addons-list",   "addons-search",          "clients-add",    "clients-companion",         "clients-edit-realmlist",
       "clients-refresh-realmlist", "clients-remove", "clients-source", "setup-path", "setup-torrent",
       "clients-picker", "clients-environment",
+      "addons-status", "addons-origin", "addons-order", "confirm-action",
   };
   const auto en = summarise(parse_file("en"));
   std::set<std::string> prefixes;

@@ -93,16 +93,7 @@ std::vector<AddonsMessage> press(tk::Simulator<AddonsMessage>& sim, std::string_
   return sim.click(label);
 }
 
-// The one message of `messages`, which must be a T.
-template <class T>
-T only(const std::vector<AddonsMessage>& messages) {
-  EXPECT_EQ(messages.size(), 1u);
-  if (messages.size() != 1 || !std::holds_alternative<T>(messages[0])) {
-    ADD_FAILURE() << "not the message expected";
-    return T{};
-  }
-  return std::get<T>(messages[0]);
-}
+using views_tests::only;
 
 // The left edges of the texts, which must all be shown.
 std::vector<float> lefts(const tk::Simulator<AddonsMessage>& sim, std::initializer_list<std::string_view> texts) {

@@ -33,6 +33,17 @@ struct English : ::testing::Test {
   void TearDown() override { show_language("en"); }
 };
 
+// The one message of `messages`, which must be a T; a T{} after a failure.
+template <class T, class M>
+T only(const std::vector<M>& messages) {
+  EXPECT_EQ(messages.size(), 1u);
+  if (messages.size() != 1 || !std::holds_alternative<T>(messages[0])) {
+    ADD_FAILURE() << "not the message expected";
+    return T{};
+  }
+  return std::get<T>(messages[0]);
+}
+
 template <class M>
 toolkit::Simulator<M> simulate(toolkit::Element<M> view, toolkit::Size size, float scale = 1) {
   return toolkit::Simulator<M>(std::move(view), size, tarnwick_theme(), toolkit_tests::simulator_settings(scale));
