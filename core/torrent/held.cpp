@@ -13,9 +13,6 @@
 
 namespace tarnwick::core {
 
-namespace {
-
-// Where each file starts in the torrent's bytes; one more entry for the end.
 std::vector<std::uint64_t> file_offsets(const TorrentListing& listing) {
   std::vector<std::uint64_t> out;
   out.reserve(listing.files.size() + 1);
@@ -27,6 +24,8 @@ std::vector<std::uint64_t> file_offsets(const TorrentListing& listing) {
   out.push_back(at);
   return out;
 }
+
+namespace {
 
 // Reads exactly `want` bytes at `offset` of the regular file `path`.
 bool read_exactly(const std::filesystem::path& path, std::uint64_t offset, std::uint8_t* out, std::size_t want) {

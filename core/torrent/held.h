@@ -11,6 +11,9 @@
 
 namespace tarnwick::core {
 
+// Where each file starts in the torrent's bytes, and one more entry: the end.
+std::vector<std::uint64_t> file_offsets(const TorrentListing& listing);
+
 // The pieces that hold a byte of one of the files (padding and empty files
 // hold none), ascending and without repeats.
 std::vector<std::uint64_t> pieces_of_files(const TorrentListing& listing, const std::vector<std::uint64_t>& files);

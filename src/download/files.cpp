@@ -97,12 +97,7 @@ core::Result<void> stage_neighbour_ranges(const fs::path& staging, const fs::pat
                                           const core::TorrentListing& listing, const std::vector<std::uint64_t>& files,
                                           const std::string& root) {
   if (listing.piece_length == 0) return {};
-  std::vector<std::uint64_t> offsets;
-  std::uint64_t at = 0;
-  for (const auto& file : listing.files) {
-    offsets.push_back(at);
-    at += file.length;
-  }
+  const auto offsets = core::file_offsets(listing);
   const std::set<std::uint64_t> chosen(files.begin(), files.end());
   // Per neighbour, the ranges (inside the file) that the edge pieces need.
   std::map<std::size_t, std::vector<std::pair<std::uint64_t, std::uint64_t>>> ranges;

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "core/clients/marker.h"
+#include "core/torrent/held.h"
 #include "src/app/jobs.h"
 #include "src/config.h"
 #include "src/download/files.h"
@@ -245,16 +246,6 @@ TEST(ClientDownload, DamagedFilesAreRepairedFetchingLittleMoreThanTheBadPieces) 
   for (const auto& f : own) EXPECT_EQ(slurp(client / f), before[f]) << f;
 }
 
-// The torrent offset of each file of a listing.
-std::vector<std::uint64_t> offsets_of(const tarnwick::core::TorrentListing& listing) {
-  std::vector<std::uint64_t> out;
-  std::uint64_t at = 0;
-  for (const auto& f : listing.files) {
-    out.push_back(at);
-    at += f.length;
-  }
-  return out;
-}
 std::size_t index_of(const tarnwick::core::TorrentListing& listing, std::string_view path) {
   for (std::size_t i = 0; i < listing.files.size(); ++i) {
     if (listing.files[i].path == path) return i;
@@ -267,7 +258,7 @@ TEST(ClientDownload, ReadyingJudgesEachStagedPieceByItsOwnHashNeverOnTheClientsW
   tests::TempFolder dir;
   tarnwick::core::testing::make_fixture_client(dir.path / "Client", {{Locale::deDE, Locale::enUS}, false, 4, false});
   const auto listing = *tarnwick::core::read_torrent_listing(tarnwick::core::testing::make_torrent(dir.path / "Client"));
-  const auto offsets = offsets_of(listing);
+  const auto offsets = tarnwick::core::file_offsets(listing);
   const std::uint64_t piece = listing.piece_length;
   const std::size_t common = index_of(listing, "Data/common.MPQ");
   const std::size_t locale = index_of(listing, "Data/deDE/locale-deDE.MPQ");
