@@ -1,5 +1,11 @@
 #include "src/download/files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <set>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -8,6 +14,7 @@
 #include "core/mods/client_path.h"
 #include "core/regular_file.h"
 #include "core/torrent/check.h"
+#include "core/torrent/held.h"
 #include "core/torrent/layout.h"
 #include "core/torrent/records.h"
 #include "platform/fsync.h"
@@ -58,6 +65,87 @@ std::optional<bool> old_flag(const fs::path& exe) {
   }
 }
 
+// Copies `want` bytes at `offset` of `from` into `to` at the same offset.
+std::error_code copy_range(int from, int to, std::uint64_t offset, std::uint64_t want) {
+  std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(want, 1 << 20)));
+  std::uint64_t done = 0;
+  while (done < want) {
+    const auto chunk = static_cast<std::size_t>(std::min<std::uint64_t>(want - done, buffer.size()));
+    const ssize_t n = ::pread(from, buffer.data(), chunk, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {errno, std::system_category()};
+    if (n == 0) return {};  // the client's file ends sooner: its piece won't match
+    std::size_t written = 0;
+    while (written < static_cast<std::size_t>(n)) {
+      const ssize_t w = ::pwrite(to, buffer.data() + written, static_cast<std::size_t>(n) - written,
+                                 static_cast<off_t>(offset + done + written));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return {errno, std::system_category()};
+      written += static_cast<std::size_t>(w);
+    }
+    done += static_cast<std::uint64_t>(n);
+  }
+  return {};
+}
+
+// A piece at the edge of a chosen file also holds bytes of the files beside
+// it. Those bytes are copied from the client into the staging folder at their
+// offsets (the rest of such a file stays a hole), so that the engine finds
+// the whole piece there, judges it as it judges the chosen file, and fetches
+// the piece only when it is wrong. A file already staged is left as it is.
+core::Result<void> stage_neighbour_ranges(const fs::path& staging, const fs::path& folder,
+                                          const core::TorrentListing& listing, const std::vector<std::uint64_t>& files,
+                                          const std::string& root) {
+  if (listing.piece_length == 0) return {};
+  const auto offsets = core::file_offsets(listing);
+  const std::set<std::uint64_t> chosen(files.begin(), files.end());
+  // Per neighbour, the ranges (inside the file) that the edge pieces need.
+  std::map<std::size_t, std::vector<std::pair<std::uint64_t, std::uint64_t>>> ranges;
+  for (const std::uint64_t index : chosen) {
+    if (index >= listing.files.size() || listing.files[index].padding || listing.files[index].length == 0) continue;
+    const std::uint64_t first = offsets[index] / listing.piece_length;
+    const std::uint64_t last = (offsets[index] + listing.files[index].length - 1) / listing.piece_length;
+    for (const std::uint64_t piece : {first, last}) {
+      const std::uint64_t start = piece * listing.piece_length;
+      const std::uint64_t end = start + listing.piece_length;
+      for (std::size_t i = 0; i < listing.files.size(); ++i) {
+        const auto& file = listing.files[i];
+        if (chosen.contains(i) || file.padding || file.length == 0) continue;
+        const std::uint64_t from = std::max(start, offsets[i]);
+        const std::uint64_t to = std::min(end, offsets[i] + file.length);
+        if (from < to) ranges[i].emplace_back(from - offsets[i], to - offsets[i]);
+      }
+    }
+  }
+  for (auto& [index, spans] : ranges) {
+    const auto& file = listing.files[index];
+    const fs::path staged = join_torrent_path(staging, file.path);
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(staged, ec))) continue;
+    const auto own = core::find_file_or_disabled(folder, file.path, root);
+    if (!own || !fs::is_regular_file(*own, ec)) continue;
+    fs::create_directories(staged.parent_path(), ec);
+    if (ec) return std::unexpected(core::Error::io(staged.parent_path(), ec));
+    const int from = ::open(own->c_str(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) return std::unexpected(core::Error::io(*own, std::error_code(errno, std::system_category())));
+    const int to = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (to < 0) {
+      const std::error_code made(errno, std::system_category());
+      ::close(from);
+      return std::unexpected(core::Error::io(staged, made));
+    }
+    std::sort(spans.begin(), spans.end());
+    std::error_code copied;
+    for (const auto& [begin, end] : spans) {
+      if ((copied = copy_range(from, to, begin, end - begin))) break;
+    }
+    ::close(from);
+    ::close(to);
+    if (copied) return std::unexpected(core::Error::io(*own, copied));
+  }
+  return {};
+}
+
 }  // namespace
 
 std::optional<fs::path> staging_folder_of(const fs::path& folder, std::string_view info_hash) {
@@ -92,7 +180,18 @@ core::Result<void> ready_staging_folder(const fs::path& staging, const fs::path&
     // client's file and records its stamps.
     platform::start_writeback(staged);
   }
-  return {};
+  return stage_neighbour_ranges(staging, folder, listing, files, root);
+}
+
+core::Result<std::vector<bool>> ready_staging_folder_for_repair(const fs::path& staging, const fs::path& folder,
+                                                                const core::TorrentListing& listing,
+                                                                const std::vector<std::uint64_t>& files) {
+  if (auto readied = ready_staging_folder(staging, folder, listing, files); !readied) {
+    return std::unexpected(readied.error());
+  }
+  // Judged from what the staging folder holds now, exactly as the engine
+  // would read it, so a piece is never taken as held on the client's word.
+  return core::held_pieces(staging, listing, core::pieces_of_files(listing, files));
 }
 
 core::Result<std::optional<core::ClientIdentity>> put_files_in_place(const PutInput& input) {

@@ -32,8 +32,18 @@ std::filesystem::path client_place(const std::filesystem::path& folder, const co
 // Copies what the client already holds of the chosen files into the staging
 // folder under their torrent paths (a ".disabled" twin under the torrent's
 // name); a file already staged is kept. Errors: Io.
+// The bytes of the files beside them that the pieces at the chosen files'
+// edges hold are copied too, at their offsets, into files not staged before.
 core::Result<void> ready_staging_folder(const std::filesystem::path& staging, const std::filesystem::path& folder,
                                         const core::TorrentListing& listing, const std::vector<std::uint64_t>& files);
+
+// Readies the staging folder, then reads the pieces of the chosen files from
+// it: for each piece of the torrent, whether the staging folder holds it
+// intact, so that the engine fetches only the others and reads nothing again.
+core::Result<std::vector<bool>> ready_staging_folder_for_repair(const std::filesystem::path& staging,
+                                                                const std::filesystem::path& folder,
+                                                                const core::TorrentListing& listing,
+                                                                const std::vector<std::uint64_t>& files);
 
 struct PutInput {
   std::filesystem::path staging;

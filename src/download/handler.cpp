@@ -95,9 +95,9 @@ Task start_check_against(const DownloadState& state, std::uint64_t job, const fs
 }
 
 Task start_session_task(const DownloadState& state, std::uint64_t job, const SharedBytes& bytes, const fs::path& staging,
-                        const std::vector<std::uint64_t>& files) {
+                        const std::vector<std::uint64_t>& files, std::vector<bool> held = {}) {
   SessionTaskInput input{state.engine, bytes ? *bytes : std::vector<std::uint8_t>(), staging, as_sizes(files),
-                         state.peers};
+                         state.peers, std::move(held)};
   return run_blocking<DownloadMessage>(
       [input = std::move(input)]() mutable { return run_session_task(std::move(input)); },
       [job](toolkit::Outcome<std::pair<TorrentEngine, AddedTorrent>> started) -> DownloadMessage {
@@ -153,8 +153,8 @@ Task start_readying(ClientDownload& record, std::vector<std::uint64_t> files) {
   record.phase = phase::Readying{};
   return run_blocking<DownloadMessage>(
       [staging = *record.staging, folder = record.found->folder, listing = record.found->listing,
-       files = record.files] { return ready_staging_folder(staging, folder, *listing, files); },
-      [job = record.job](toolkit::Outcome<void> readied) -> DownloadMessage {
+       files = record.files] { return ready_staging_folder_for_repair(staging, folder, *listing, files); },
+      [job = record.job](toolkit::Outcome<std::vector<bool>> readied) -> DownloadMessage {
         return download_msg::FilesReadied{job, std::move(readied)};
       });
 }
@@ -449,7 +449,7 @@ struct Handler {
     if (!m.result) return fail(message_text_with("download-ready-failed", {{"error", m.result.error()}}));
     if (!r.found || !r.staging) return;
     r.phase = phase::Connecting{};
-    result.task = start_session_task(state, r.job, r.found->bytes, *r.staging, r.files);
+    result.task = start_session_task(state, r.job, r.found->bytes, *r.staging, r.files, std::move(*m.result));
   }
 
   void on(download_msg::FilesPut m) {

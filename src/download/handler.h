@@ -45,7 +45,7 @@ struct FilesChecked {
 };
 struct FilesReadied {
   std::uint64_t job = 0;
-  std::expected<void, std::string> result;
+  std::expected<std::vector<bool>, std::string> result;  // per piece: the staging folder holds it intact
 };
 struct FilesPut {
   std::uint64_t job = 0;

@@ -79,6 +79,11 @@ struct TorrentAddOptions {
   std::optional<std::vector<std::size_t>> only_files;
   std::optional<std::string> output_folder;
   std::optional<std::vector<PeerAddress>> initial_peers;
+  // Per piece, whether the output folder already holds it intact, as read
+  // and hashed by the caller: the engine then reads nothing to check and
+  // fetches only the rest. Empty (or not one per piece): the engine checks
+  // what it finds itself.
+  std::vector<bool> have_pieces;
 };
 
 // A torrent as added to a session.

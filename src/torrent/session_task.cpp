@@ -47,6 +47,7 @@ std::expected<std::pair<TorrentEngine, AddedTorrent>, std::string> run_session_t
   TorrentAddOptions options;
   options.overwrite = true;
   options.only_files = std::move(input.files);
+  options.have_pieces = std::move(input.held);
   options.output_folder = core::path_text(input.staging);
   if (!input.peers.empty()) options.initial_peers = std::move(input.peers);
   using Added = std::expected<AddedTorrent, std::string>;

@@ -25,6 +25,7 @@ struct SessionTaskInput {
   std::filesystem::path staging;
   std::vector<std::size_t> files;
   std::vector<PeerAddress> peers;
+  std::vector<bool> held;  // per piece, held intact in the staging folder; empty: the engine checks
 };
 
 // The engine used (the given one, or a new one in place of none or a stuck

@@ -251,6 +251,12 @@ std::expected<AddedTorrent, std::string> add_torrent_to_session(const SessionRef
       }
       atp.file_priorities = std::move(priorities);
     }
+    if (!options.have_pieces.empty() && options.have_pieces.size() == static_cast<std::size_t>(info->num_pieces())) {
+      atp.have_pieces.resize(info->num_pieces(), false);
+      for (std::size_t i = 0; i < options.have_pieces.size(); ++i) {
+        if (options.have_pieces[i]) atp.have_pieces.set_bit(lt::piece_index_t(static_cast<int>(i)));
+      }
+    }
     auto& ses = *session->session;
     const auto handle = ses.add_torrent(std::move(atp), ec);
     if (ec) return std::unexpected(library_error_text(ec));

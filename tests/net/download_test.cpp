@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "core/clients/marker.h"
+#include "core/torrent/held.h"
 #include "src/app/jobs.h"
 #include "src/config.h"
 #include "src/download/files.h"
@@ -243,6 +244,95 @@ TEST(ClientDownload, DamagedFilesAreRepairedFetchingLittleMoreThanTheBadPieces) 
   rig.start(download_job::Check{client, {}});
   ASSERT_TRUE(rig.until_phase<phase::Intact>()) << rig.failure();
   for (const auto& f : own) EXPECT_EQ(slurp(client / f), before[f]) << f;
+}
+
+std::size_t index_of(const tarnwick::core::TorrentListing& listing, std::string_view path) {
+  for (std::size_t i = 0; i < listing.files.size(); ++i) {
+    if (listing.files[i].path == path) return i;
+  }
+  ADD_FAILURE() << path;
+  return 0;
+}
+
+TEST(ClientDownload, ReadyingJudgesEachStagedPieceByItsOwnHashNeverOnTheClientsWord) {
+  tests::TempFolder dir;
+  tarnwick::core::testing::make_fixture_client(dir.path / "Client", {{Locale::deDE, Locale::enUS}, false, 4, false});
+  const auto listing = *tarnwick::core::read_torrent_listing(tarnwick::core::testing::make_torrent(dir.path / "Client"));
+  const auto offsets = tarnwick::core::file_offsets(listing);
+  const std::uint64_t piece = listing.piece_length;
+  const std::size_t common = index_of(listing, "Data/common.MPQ");
+  const std::size_t locale = index_of(listing, "Data/deDE/locale-deDE.MPQ");
+  const std::size_t patch = index_of(listing, "Data/patch.MPQ");
+  const std::size_t scan = index_of(listing, "Scan.dll");
+  ASSERT_EQ(locale, common + 1);
+  const auto first_piece = [&](std::size_t i) { return offsets[i] / piece; };
+  const auto last_piece = [&](std::size_t i) { return (offsets[i] + listing.files[i].length - 1) / piece; };
+  // The files' edges fall inside pieces shared with their neighbours.
+  ASSERT_NE(offsets[locale] % piece, 0u);
+  ASSERT_GT(offsets[patch] % piece, 3u);
+
+  // common.MPQ: a byte flipped in a piece of its own. patch.MPQ: intact, but
+  // the bytes of the file before it that its first piece holds are damaged.
+  // Scan.dll: staged before, wrongly.
+  const std::uint64_t flipped = 5 * piece + 100;
+  flip_byte(dir.path / "Client/Data/common.MPQ", flipped);
+  const fs::path before_patch = dir.path / "Client" / listing.files[patch - 1].path;
+  flip_byte(before_patch, fs::file_size(before_patch) - 3);
+  const fs::path staging = dir.path / "Client/.download" / listing.info_hash;
+  spit(staging / "Scan.dll", std::string(listing.files[scan].length, 'x'));
+
+  const std::vector<std::uint64_t> files = {common, patch, scan};
+  const auto held = tarnwick::ready_staging_folder_for_repair(staging, dir.path / "Client", listing, files);
+  ASSERT_TRUE(held) << tarnwick::core::core_error_display(held.error());
+  ASSERT_EQ(held->size(), listing.pieces.size());
+  std::set<std::uint64_t> expected_bad = {offsets[common] / piece + (flipped / piece), first_piece(patch)};
+  for (std::uint64_t p = first_piece(scan); p <= last_piece(scan); ++p) expected_bad.insert(p);
+  for (std::uint64_t p = 0; p < held->size(); ++p) {
+    const bool of_chosen = std::any_of(files.begin(), files.end(),
+                                       [&](std::uint64_t i) { return p >= first_piece(i) && p <= last_piece(i); });
+    EXPECT_EQ((*held)[p], of_chosen && !expected_bad.contains(p)) << "piece " << p;
+  }
+  // The last piece of common.MPQ is held through the neighbour's bytes,
+  // copied at their offset into a file of its own in the staging folder.
+  EXPECT_TRUE((*held)[last_piece(common)]);
+  const fs::path neighbour = staging / listing.files[locale].path;
+  ASSERT_TRUE(fs::exists(neighbour));
+  EXPECT_LE(fs::file_size(neighbour), piece);
+  // The staged Scan.dll is kept as it was; the client keeps its own files.
+  EXPECT_EQ(slurp(staging / "Scan.dll"), std::string(listing.files[scan].length, 'x'));
+}
+
+TEST(ClientDownload, ARepairFetchesThePiecesItsOwnHashFindsBadAndNoOther) {
+  Rig rig({{Locale::deDE, Locale::enUS}, false, 4, false});
+  const fs::path client = rig.install_copy();
+  const auto listing = *tarnwick::core::read_torrent_listing(rig.torrent);
+  const std::uint64_t piece = listing.piece_length;
+  // A byte flipped inside common.MPQ and one at the start of patch.MPQ, in
+  // the piece it shares with the file before it; each file has edge pieces
+  // shared with files the repair leaves alone.
+  flip_byte(client / "Data/common.MPQ", 3 * piece + 7);
+  flip_byte(client / "Data/patch.MPQ", 1);
+
+  rig.start(download_job::Check{client, {}});
+  ASSERT_TRUE(rig.until_phase<phase::Damaged>()) << rig.failure();
+  // The piece patch.MPQ shares is judged against both of its files.
+  EXPECT_EQ(std::get<phase::Damaged>(rig.h.app.download.download->phase).check.different.size(), 3u);
+
+  const auto uploaded_before = rig.uploaded();
+  rig.send(download_msg::Repair{});
+  ASSERT_TRUE(rig.until([&] { return !rig.h.app.download.download; })) << rig.failure();
+  EXPECT_EQ(rig.h.app.notice, "Repaired Client: 3 files downloaded.");
+  // The two bad pieces and nothing else: the intact pieces the three files
+  // share with files left alone stay.
+  EXPECT_TRUE(tests::eventually([&] { return rig.uploaded() - uploaded_before >= std::int64_t(2 * piece); }, 5s));
+  rig.h.settle(300ms);
+  EXPECT_LT(rig.uploaded() - uploaded_before, std::int64_t(3 * piece));
+  for (const auto* f : {"Data/common.MPQ", "Data/patch.MPQ", "Data/deDE/patch-deDE.MPQ", "Data/enUS/patch-enUS.MPQ"}) {
+    EXPECT_TRUE(slurp(client / f) == slurp(rig.root.path / "Client" / f)) << f;
+  }
+  EXPECT_FALSE(fs::exists(client / ".download"));
+  rig.start(download_job::Check{client, {}});
+  ASSERT_TRUE(rig.until_phase<phase::Intact>()) << rig.failure();
 }
 
 TEST(ClientDownload, ALanguageIsDeletedAndDownloadedAgain) {
