@@ -541,11 +541,22 @@ namespace {
 TEST_F(ModsPageView, Renders) {
   Scene page;
   page.inspect();
-  page.page.job = ModJob{CLIENT, "hd", "Installing \u201CHD Characters\u201D 2.0", std::nullopt, starting_progress(1, true)};
+  // The notes the handler stores are made in the language of the moment.
+  const auto said = [](std::string_view id, std::string name, std::string version) {
+    return message_text_with(id, {{"name", std::move(name)}, {"version", std::move(version)}});
+  };
+  page.page.job = ModJob{CLIENT, "hd", "", std::nullopt, starting_progress(1, true)};
   page.page.job->progress.what = mod_step::Downloading{300000, 1200000};
-  page.page.done_notice = ModJob{CLIENT, "maps", "\u201CMap pack\u201D 1.0 is installed.", std::nullopt, {}};
+  page.page.done_notice = ModJob{CLIENT, "maps", "", std::nullopt, {}};
   page.page.set_aside_question = CLIENT;
-  views_tests::expect_renders<ModsMessage>("mods-page", [&] { return page.view(); }, {1000, 960});
+  views_tests::expect_renders<ModsMessage>(
+      "mods-page",
+      [&] {
+        page.page.job->said = said("mods-installing", "HD Characters", "2.0");
+        page.page.done_notice->said = said("mods-installed", "Map pack", "1.0");
+        return page.view();
+      },
+      {1000, 960});
 
   Scene asked;
   asked.page.removal_question = RemovalQuestion{CLIENT, "wide", true};
