@@ -13,6 +13,7 @@
 #include "platform/log.h"
 #include "src/app/jobs.h"
 #include "src/mods/client_check.h"
+#include "src/mods/texts.h"
 
 namespace tarnwick {
 
@@ -140,12 +141,7 @@ bool is_client_busy(const ModsState& page, const fs::path& client) {
   auto it = page.statuses.find(client);
   if (it == page.statuses.end()) return false;
   for (const auto& [id, status] : it->second) {
-    for (const auto& p : status.problems) {
-      if (!std::holds_alternative<core::mods::problem::Unchecked>(p) &&
-          !std::holds_alternative<core::mods::problem::Unknown>(p)) {
-        return true;
-      }
-    }
+    if (std::ranges::any_of(status.problems, needs_repair)) return true;
   }
   return false;
 }
