@@ -145,10 +145,6 @@ int main(int argc, char** argv) {
   initialize_interleaved(argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ours = reporter.seconds["BM_Ours"];
-  const double tools = reporter.seconds["BM_Tools"];
-  if (ours > 0 && tools > 0) {
-    fmt::print("Addon install, ours / (curl + bsdtar + sha256sum): {:.2f} (target <= 1.3)\n", ours / tools);
-  }
+  print_ratio(reporter, "BM_Ours", "BM_Tools", "Addon install, ours / (curl + bsdtar + sha256sum)", 1.3);
   return 0;
 }

@@ -54,8 +54,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ours = reporter.seconds["BM_Ours"];
-  const double curl = reporter.seconds["BM_Curl"];
-  if (ours > 0 && curl > 0) fmt::print("HTTP download, ours / curl: {:.2f} (target <= 1.2)\n", ours / curl);
+  print_ratio(reporter, "BM_Ours", "BM_Curl", "HTTP download, ours / curl", 1.2);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -34,6 +35,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
 };
+
+// Prints "<label>, ours / <reference>: <ratio> (target <= <target>)" once
+// both sides have a time; a side that failed prints nothing.
+inline void print_ratio(RatioReporter& reporter, const std::string& ours, const std::string& reference,
+                        const std::string& label, double target) {
+  const double a = reporter.seconds[ours];
+  const double b = reporter.seconds[reference];
+  if (a > 0 && b > 0) std::printf("%s: %.2f (target <= %g)\n", label.c_str(), a / b, target);
+}
 
 // Runs a reference command through the shell once per iteration; a failing
 // command ends the benchmark with `failure` as its error.

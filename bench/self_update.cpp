@@ -101,10 +101,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ours = reporter.seconds["BM_Ours"];
-  const double curl = reporter.seconds["BM_CurlSha256sum"];
-  if (ours > 0 && curl > 0) {
-    fmt::print("Self-update download and check, ours / curl + sha256sum: {:.2f} (target <= 1.2)\n", ours / curl);
-  }
+  print_ratio(reporter, "BM_Ours", "BM_CurlSha256sum", "Self-update download and check, ours / curl + sha256sum",
+              1.2);
   return 0;
 }

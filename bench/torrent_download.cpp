@@ -192,12 +192,8 @@ int main(int argc, char** argv) {
   ::setenv("TARNWICK_PEERS", fmt::format("127.0.0.1:{}", fixture().seeder->listen_port()).c_str(), 1);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ours = reporter.seconds["BM_Ours"];
-  const double aria2c = reporter.seconds["BM_Aria2c"];
-  if (ours > 0 && aria2c > 0) {
-    fmt::print("Torrent download of {} bytes, ours / aria2c: {:.2f} (target <= 1.25)\n", fixture().total,
-               ours / aria2c);
-  }
+  const auto label = fmt::format("Torrent download of {} bytes, ours / aria2c", fixture().total);
+  print_ratio(reporter, "BM_Ours", "BM_Aria2c", label, 1.25);
   std::error_code ec;
   fs::remove_all(fixture().root, ec);
   return 0;
