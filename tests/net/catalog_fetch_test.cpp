@@ -11,7 +11,7 @@
 #include "src/catalog/tasks.h"
 #include "tests/app/app_harness.h"
 #include "tests/net/env.h"
-#include "tests/net/log_capture.h"
+#include "tests/app/log_capture.h"
 #include "tests/net/server.h"
 
 using namespace tarnwick;
@@ -116,10 +116,10 @@ TEST_F(CatalogFetch, TheCacheFollowsTheIndexHostsTags) {
   // Unchanged: the tags go back verbatim, a 304 touches nothing.
   const auto stamp = fs::last_write_time(cache / "wotlk.json");
   {
-    tests::LogCapture log;
+    tests::LogCapture log("trace");
     refresh();
-    EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "The catalog is unchanged"), log.lines.end());
-    EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "The list of mods is unchanged"), log.lines.end());
+    EXPECT_TRUE(log.has("The catalog is unchanged"));
+    EXPECT_TRUE(log.has("The list of mods is unchanged"));
   }
   EXPECT_EQ(asked("/tarnwick/tarnwick/main/index/wotlk.json"), (std::vector<std::optional<std::string>>{std::nullopt, "\"w-1\""}));
   EXPECT_EQ(asked("/tarnwick/tarnwick/main/index/mods.json").back(), "W/\"m 1\"");
@@ -160,10 +160,10 @@ TEST_F(CatalogFetch, TheCacheFollowsTheIndexHostsTags) {
 
 TEST_F(CatalogFetch, ARefreshWithinTenSecondsSendsNothing) {
   refresh();
-  tests::LogCapture log;
+  tests::LogCapture log("trace");
   now += std::chrono::milliseconds(3200);
   EXPECT_TRUE(refresh_catalogs(h.app).is_none());
-  EXPECT_EQ(log.lines, std::vector<std::string>{"The catalog was fetched 3.2s ago: not again yet"});
+  EXPECT_EQ(log.all(), std::vector<std::string>{"The catalog was fetched 3.2s ago: not again yet"});
   // While a catalog fetch runs nothing starts, however long it takes.
   now += std::chrono::seconds(11);
   h.app.fetching = true;
@@ -173,7 +173,7 @@ TEST_F(CatalogFetch, ARefreshWithinTenSecondsSendsNothing) {
   h.app.mods_fetching = true;
   auto task = refresh_catalogs(h.app);
   EXPECT_EQ(task.action_count(), 1u);
-  EXPECT_EQ(log.lines.back(), "The list of mods is still being fetched: not again yet");
+  EXPECT_EQ(log.all().back(), "The list of mods is still being fetched: not again yet");
   h.run(std::move(task));
   h.pump(1);
   EXPECT_EQ(asked("/tarnwick/tarnwick/main/index/mods.json").size(), 1u);
@@ -223,10 +223,9 @@ TEST_F(CatalogFetch, TheStartShowsTheCachedCopyUnlessItIsUnreadable) {
   tests::spit(cache / "mods.etag", "\"m\xFF\"");  // no visible ASCII: no tag
   h.app.config.sources["bags"] = "gh";
   {
-    tests::LogCapture log;
+    tests::LogCapture log("trace");
     show_cached_indexes(h.app);
-    EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "Showing the catalog fetched last time: 1 addon(s)"),
-              log.lines.end());
+    EXPECT_TRUE(log.has("Showing the catalog fetched last time: 1 addon(s)"));
   }
   ASSERT_EQ(h.app.catalog.entries.size(), 1u);
   EXPECT_EQ(h.app.catalog.entries[0].picked_source, "gh");
@@ -238,14 +237,12 @@ TEST_F(CatalogFetch, TheStartShowsTheCachedCopyUnlessItIsUnreadable) {
   App fresh;
   fresh.cache_folder = cache;
   tests::spit(cache / "wotlk.json", catalog_body("Old", "1"));
-  tests::LogCapture log;
+  tests::LogCapture log("trace");
   show_cached_indexes(fresh);
-  EXPECT_NE(std::find(log.lines.begin(), log.lines.end(),
-                      (cache / "wotlk.json").string() +
+  EXPECT_TRUE(log.has((cache / "wotlk.json").string() +
                           " is unreadable, fetching it again: the list of addons uses format version 1, which this "
-                          "version of the launcher does not support"),
-            log.lines.end());
-  EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "No catalog fetched yet"), log.lines.end());
+                          "version of the launcher does not support"));
+  EXPECT_TRUE(log.has("No catalog fetched yet"));
   EXPECT_TRUE(fresh.catalog.entries.empty());
   EXPECT_FALSE(fresh.catalog_etag);
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/net/log_capture.h"
+#include "tests/app/log_capture.h"
 #include "tests/net/server.h"
 
 using namespace tarnwick::net;
@@ -175,10 +175,10 @@ TEST(RateLimit, FromGitHubHostsOnly) {
 
 TEST(RedirectingFetch, NoLogLineHoldsTheToken) {
   GitHubServers gh;
-  tests::LogCapture log;
+  tests::LogCapture log("trace");
   auto response = fetch_following_redirects(gh.credentials, "https://github.com/owner/addon/archive.zip");
   auto refused = fetch_following_redirects(gh.credentials, "https://github.com/down");
-  const auto lines = log.lines;
+  const auto lines = log.all();
   ASSERT_TRUE(response);
   EXPECT_GE(lines.size(), 3u);
   for (const auto& l : lines) {

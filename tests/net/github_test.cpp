@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "tests/net/log_capture.h"
+#include "tests/app/log_capture.h"
 #include "tests/net/env.h"
 #include "tests/support.h"
 
@@ -146,17 +146,17 @@ TEST(GitHubToken, AnEqualAccessLogsNothingButRebuildsTheCredentials) {
   const auto first = std::optional<HttpClient>(any_client());
   const auto second = std::optional<HttpClient>(any_client());
   GitHubState state;
-  tests::LogCapture log;
+  tests::LogCapture log("trace");
   apply_github_access(state, Access::Cli{"tok-secret"}, first);
-  ASSERT_EQ(log.lines.size(), 1u);
-  EXPECT_EQ(log.lines[0], "Downloads from GitHub: signed in with your GitHub CLI login");
+  ASSERT_EQ(log.all().size(), 1u);
+  EXPECT_EQ(log.all()[0], "Downloads from GitHub: signed in with your GitHub CLI login");
   apply_github_access(state, Access::Cli{"tok-secret"}, second);
-  EXPECT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.all().size(), 1u);
   EXPECT_EQ(state.addon_credentials->client, *second);
   apply_github_access(state, Access::Environment{"GH_TOKEN", "tok-secret"}, second);
-  ASSERT_EQ(log.lines.size(), 2u);
-  EXPECT_EQ(log.lines[1], "Downloads from GitHub: signed in with the token in GH_TOKEN");
-  for (const auto& l : log.lines) EXPECT_EQ(l.find("tok-secret"), std::string::npos);
+  ASSERT_EQ(log.all().size(), 2u);
+  EXPECT_EQ(log.all()[1], "Downloads from GitHub: signed in with the token in GH_TOKEN");
+  for (const auto& l : log.all()) EXPECT_EQ(l.find("tok-secret"), std::string::npos);
   EXPECT_EQ(fmt::format("{}", state.access), "Environment { variable: \"GH_TOKEN\", token: (hidden) }");
   EXPECT_EQ(fmt::format("{}", Access(Access::Cli{"tok-secret"})), "Cli { token: (hidden) }");
 }

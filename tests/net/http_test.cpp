@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "tests/net/log_capture.h"
+#include "tests/app/log_capture.h"
 #include "src/errors.h"
 #include "tests/net/server.h"
 
@@ -338,10 +338,10 @@ TEST(Http, AuthorizationIsNeverLogged) {
 
   std::vector<std::string> lines;
   {
-    tests::LogCapture log;
+    tests::LogCapture log("trace");
     auto response = http_get(client, {.url = "https://example.org/a", .headers = {{"Authorization", "Bearer s3cr3t-t0ken", true}}});
     ASSERT_TRUE(response);
-    lines = log.lines;
+    lines = log.all();
   }
 
   EXPECT_FALSE(lines.empty());

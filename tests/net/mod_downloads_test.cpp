@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "src/mods/release_downloads.h"
-#include "tests/net/log_capture.h"
+#include "tests/app/log_capture.h"
 #include "tests/net/mod_jobs_support.h"
 
 namespace mod_jobs_tests {
@@ -95,7 +95,7 @@ TEST(ModDownloads, KnownThenKeptThenDownloaded) {
   // The second copy goes missing; the first is held in memory.
   fs::remove(download_file_name(kept.path, "hd", "1.0", addresses[1]));
   ReleaseFiles known{{addresses[0], fetched->files.at(addresses[0])}, {"unused", nullptr}};
-  tests::LogCapture log;
+  tests::LogCapture log("trace");
   Steps second;
   auto again = fetch_release_files(addresses, known, kept.path, "hd", "1.0", server.access(), second.sender());
   ASSERT_TRUE(again) << again.error();
@@ -105,7 +105,7 @@ TEST(ModDownloads, KnownThenKeptThenDownloaded) {
   EXPECT_EQ(server.hit("/file/1"), 1);
   EXPECT_EQ(server.hit("/file/2"), 2);
   EXPECT_EQ(server.hit("/file/3"), 1);
-  EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), addresses[2] + ": as kept"), 1);
+  EXPECT_EQ(log.count(addresses[2] + ": as kept"), 1u);
 
   // Without a kept-copies folder, everything is downloaded.
   Steps third;
@@ -154,11 +154,11 @@ TEST(ModDownloads, KeepingAVersionCleansTheOthers) {
 TEST(ModDownloads, AKeepThatCannotWriteIsLoggedOnce) {
   tests::TempDir kept;
   tests::spit(kept.path / "hd", "a file where the folder should be");
-  tests::LogCapture log;
+  tests::LogCapture log("trace");
   const auto path = kept.path / "hd" / "1.0-a.zip";
   keep_release_file(path, std::vector<std::uint8_t>{1}, "1.0");
-  const auto warned = std::count_if(log.lines.begin(), log.lines.end(),
-                                    [](const std::string& l) { return l.starts_with("Could not keep "); });
+  const auto lines = log.all();
+  const auto warned = std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("Could not keep "); });
   EXPECT_EQ(warned, 1);
   EXPECT_EQ(tests::slurp(kept.path / "hd"), "a file where the folder should be");
 }

@@ -10,7 +10,7 @@
 #include "src/mods/job_tasks.h"
 #include "src/mods/prepare_release.h"
 #include "src/mods/put_release.h"
-#include "tests/net/log_capture.h"
+#include "tests/app/log_capture.h"
 #include "tests/net/mod_jobs_support.h"
 
 namespace mod_jobs_tests {
@@ -112,12 +112,12 @@ TEST_F(Stages, OneStageInstallDownloadsItself) {
   EXPECT_EQ(tests::slurp(kept_copy()), server.zip);
 
   // A second install is served from the kept copy.
-  tests::LogCapture log;
+  tests::LogCapture log("trace");
   Steps again;
   ASSERT_TRUE(put_mod_release(second_stage(), again.sender()));
   EXPECT_EQ(server.hit("/release/hd.zip"), 1);
   EXPECT_TRUE(again.received().empty());
-  EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), std::string(ReleaseServer::RELEASE) + ": as kept"), 1);
+  EXPECT_EQ(log.count(std::string(ReleaseServer::RELEASE) + ": as kept"), 1u);
 }
 
 TEST_F(Stages, ABadKeptCopyIsFetchedAgainInEitherStage) {
@@ -125,20 +125,20 @@ TEST_F(Stages, ABadKeptCopyIsFetchedAgainInEitherStage) {
   ASSERT_TRUE(prepare_mod_release(first_stage(), steps.sender()));
   tests::spit(kept_copy(), "not a zip at all");
   {
-    tests::LogCapture log;
+    tests::LogCapture log("trace");
     Steps first;
     auto prepared = prepare_mod_release(first_stage(), first.sender());
     ASSERT_TRUE(prepared) << prepared.error();
-    EXPECT_EQ(warnings_about_kept_copies(log.lines), 1u);
+    EXPECT_EQ(warnings_about_kept_copies(log.all()), 1u);
     EXPECT_EQ(server.hit("/release/hd.zip"), 2);
     EXPECT_EQ(tests::slurp(kept_copy()), server.zip);
   }
   tests::spit(kept_copy(), "not a zip either");
-  tests::LogCapture log;
+  tests::LogCapture log("trace");
   Steps second;
   auto put = put_mod_release(second_stage(), second.sender());
   ASSERT_TRUE(put) << put.error();
-  EXPECT_EQ(warnings_about_kept_copies(log.lines), 1u);
+  EXPECT_EQ(warnings_about_kept_copies(log.all()), 1u);
   EXPECT_EQ(server.hit("/release/hd.zip"), 3);
   EXPECT_EQ(tests::slurp(kept_copy()), server.zip);
   EXPECT_TRUE(core::read_mod_marker(client.dir.path, "hd")->set_up);
@@ -148,12 +148,12 @@ TEST_F(Stages, AForeignFileIsNotRetried) {
   Steps steps;
   ASSERT_TRUE(prepare_mod_release(first_stage(), steps.sender()));
   tests::spit(client.dir.path / "Data" / "patch-x.MPQ", "someone else's patch");
-  tests::LogCapture log;
+  tests::LogCapture log("trace");
   Steps second;
   auto put = put_mod_release(second_stage(), second.sender());
   ASSERT_FALSE(put);
   EXPECT_NE(put.error().find("belongs to something else"), std::string::npos) << put.error();
-  EXPECT_EQ(warnings_about_kept_copies(log.lines), 0u);
+  EXPECT_EQ(warnings_about_kept_copies(log.all()), 0u);
   EXPECT_EQ(server.hit("/release/hd.zip"), 1);
   EXPECT_EQ(tests::slurp(client.dir.path / "Data" / "patch-x.MPQ"), "someone else's patch");
 }

@@ -24,7 +24,7 @@
 #include "src/torrent/library.h"
 #include "src/torrent/session_task.h"
 #include "tests/net/env.h"
-#include "tests/net/log_capture.h"
+#include "tests/app/log_capture.h"
 #include "tests/net/torrent_support.h"
 
 namespace {
@@ -41,7 +41,7 @@ std::size_t count_containing(const std::vector<std::string>& lines, std::string_
 }
 
 TEST(CallEngine, ValueInTimeStuckAfterTheLimitAndSilentAfterwards) {
-  tests::LogCapture log;
+  tests::LogCapture log("trace");
   auto stuck = fresh_flag();
   EXPECT_EQ(call_engine<int>(stuck, [] { return 7; }, 2000ms), 7);
 
@@ -57,13 +57,13 @@ TEST(CallEngine, ValueInTimeStuckAfterTheLimitAndSilentAfterwards) {
   ASSERT_FALSE(late);
   EXPECT_EQ(late.error(), tarnwick::message_text("torrent-stuck"));
   EXPECT_TRUE(stuck->load());
-  EXPECT_EQ(count_containing(log.lines, "The BitTorrent engine took over 50ms to answer"), 1u);
+  EXPECT_EQ(count_containing(log.all(), "The BitTorrent engine took over 50ms to answer"), 1u);
 
   std::atomic<bool> started{false};
   auto after = call_engine<int>(stuck, [&] { started = true; return 2; }, 2000ms);
   ASSERT_FALSE(after);
   EXPECT_EQ(after.error(), tarnwick::message_text("torrent-stuck"));
-  EXPECT_EQ(count_containing(log.lines, "took over"), 1u);  // the later failure is silent
+  EXPECT_EQ(count_containing(log.all(), "took over"), 1u);  // the later failure is silent
   EXPECT_TRUE(tests::eventually([&] { return late_done.load(); }, 5s));  // the late request ran to its end
   EXPECT_FALSE(started.load());
 }
@@ -82,13 +82,13 @@ TEST(CallEngine, ALateAnswerGoesToTheLateHandlerOnly) {
 }
 
 TEST(CallEngine, SecondsInTheWarnLineAndInnerResultsFlattened) {
-  tests::LogCapture log;
+  tests::LogCapture log("trace");
   auto stuck = fresh_flag();
   using Inner = std::expected<int, std::string>;
   EXPECT_EQ(call_engine<Inner>(stuck, [] { return Inner(std::unexpect, "refused"); }, 1000ms).error(), "refused");
   auto r = call_engine<int>(stuck, [] { std::this_thread::sleep_for(1200ms); return 0; }, 1000ms);
   EXPECT_FALSE(r);
-  EXPECT_EQ(count_containing(log.lines, "The BitTorrent engine took over 1s to answer"), 1u);
+  EXPECT_EQ(count_containing(log.all(), "The BitTorrent engine took over 1s to answer"), 1u);
 }
 
 TEST(CallEngine, ThrowingRequestGivesTheRuntimesTextAndLeavesTheFlagClear) {
@@ -282,12 +282,12 @@ TEST_F(EngineTest, TorrentsTooLargeToShareGoToTheUnsharedSession) {
     bool unshared;
   };
   for (const Case c : {Case{131'960, false}, Case{131'961, true}, Case{131'962, true}}) {
-    tests::LogCapture log;
+    tests::LogCapture log("trace");
     auto started = tarnwick::run_session_task({*engine, tests::hand_made_torrent(c.pieces), target.path, {}, {}});
     ASSERT_TRUE(started) << started.error();
     const auto& session = started->second.session;
     EXPECT_EQ(session != engine->session, c.unshared) << c.pieces;
-    EXPECT_EQ(count_containing(log.lines, "Huge has too many pieces to share: downloading it sharing nothing"),
+    EXPECT_EQ(count_containing(log.all(), "Huge has too many pieces to share: downloading it sharing nothing"),
               c.unshared ? 1u : 0u);
     if (c.unshared) EXPECT_EQ(session, engine->unshared_session->session);  // made once, then reused
     EXPECT_TRUE(tarnwick::remove_torrent_bounded(*engine, started->second));

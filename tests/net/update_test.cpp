@@ -8,7 +8,7 @@
 #include "src/update/download.h"
 #include "src/update/state.h"
 #include "tests/net/env.h"
-#include "tests/net/log_capture.h"
+#include "tests/app/log_capture.h"
 #include "tests/net/server.h"
 #include "tests/support.h"
 #include "tests/toolkit/helpers.h"
@@ -120,46 +120,46 @@ TEST(UpdateCheck, FindsANewerVersionAndThisPlatformsExecutable) {
       {"same.json", manifest("2.2.0", R"("linux-x86_64": )" + binary)},
       {"bad.json", R"({"version": "2.3.0"})"},
   });
-  tests::LogCapture log;
+  tests::LogCapture log("trace");
   EXPECT_EQ(find_newer_release(host.client, "https://example.org/file/newer.json"),
             (NewerRelease{"2.3.0", Binary{"https://example.org/file/t", "ab", 3}}));
-  EXPECT_TRUE(logged(log.lines, "Version 2.3.0 is published; this is 2.2.0"));
+  EXPECT_TRUE(logged(log.all(), "Version 2.3.0 is published; this is 2.2.0"));
   // A redirect to the manifest's new place is followed.
   EXPECT_TRUE(find_newer_release(host.client, "https://example.org/moved/newer.json"));
 
   EXPECT_EQ(find_newer_release(host.client, "https://example.org/file/empty.json"), (NewerRelease{"2.3.0", {}}));
-  EXPECT_TRUE(logged(log.lines, "Version 2.3.0 is published, not for this platform; this is 2.2.0"));
+  EXPECT_TRUE(logged(log.all(), "Version 2.3.0 is published, not for this platform; this is 2.2.0"));
   EXPECT_EQ(find_newer_release(host.client, "https://example.org/file/case.json"), (NewerRelease{"2.3.0", {}}));
 
   EXPECT_FALSE(find_newer_release(host.client, "https://example.org/file/same.json"));
-  EXPECT_TRUE(logged(log.lines, "No newer version: 2.2.0 is published, this is 2.2.0"));
+  EXPECT_TRUE(logged(log.all(), "No newer version: 2.2.0 is published, this is 2.2.0"));
   EXPECT_FALSE(find_newer_release(host.client, "https://example.org/file/bad.json"));
-  EXPECT_TRUE(logged(log.lines, "Could not check for a newer version: https://example.org/file/bad.json: "
+  EXPECT_TRUE(logged(log.all(), "Could not check for a newer version: https://example.org/file/bad.json: "
                                 "missing field `binaries` at line 1 column 20"));
   EXPECT_FALSE(find_newer_release(host.client, "https://example.org/file/none.json"));
-  EXPECT_TRUE(logged(log.lines, "404 Not Found"));
+  EXPECT_TRUE(logged(log.all(), "404 Not Found"));
   EXPECT_FALSE(find_newer_release(std::unexpected(std::string("no TLS today")), "https://example.org/file/newer.json"));
-  EXPECT_TRUE(logged(log.lines, "Could not check for a newer version: no TLS today"));
+  EXPECT_TRUE(logged(log.all(), "Could not check for a newer version: no TLS today"));
 }
 
 TEST(UpdateCheck, OnlyHttpsIsAskedAndTheVariableIsTakenAsGiven) {
   ReleaseHost host({{"newer.json", manifest("9", R"("linux-x86_64": {"url": "u", "sha256": "", "size": 0})")}});
-  tests::LogCapture log;
+  tests::LogCapture log("trace");
   EXPECT_FALSE(find_newer_release(host.client, "http://example.org/file/newer.json"));
   EXPECT_FALSE(find_newer_release(host.client, "https://example.org/to-plain/newer.json"));
   EXPECT_TRUE(host.plain.seen().empty()) << "nothing is fetched over plain http";
-  EXPECT_TRUE(logged(log.lines, "only https addresses are taken"));
-  EXPECT_TRUE(logged(log.lines, "which is not https"));
+  EXPECT_TRUE(logged(log.all(), "only https addresses are taken"));
+  EXPECT_TRUE(logged(log.all(), "which is not https"));
 
   tests::EnvGuard env;
   env.unset("TARNWICK_RELEASE");
   EXPECT_EQ(release_address(), DEFAULT_RELEASE_ADDRESS);
   env.set("TARNWICK_RELEASE", "");
   EXPECT_EQ(release_address(), "");
-  const auto before = log.lines.size();
+  const auto before = log.all().size();
   EXPECT_FALSE(find_newer_release(host.client, release_address()));
-  ASSERT_GT(log.lines.size(), before);
-  EXPECT_TRUE(logged(log.lines, "Could not check for a newer version: builder error"));
+  ASSERT_GT(log.all().size(), before);
+  EXPECT_TRUE(logged(log.all(), "Could not check for a newer version: builder error"));
   env.set("TARNWICK_RELEASE", "https://example.org/file/newer.json");
   EXPECT_EQ(release_address(), "https://example.org/file/newer.json");
 }
