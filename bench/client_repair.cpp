@@ -4,7 +4,10 @@
 // finds them Damaged, and the time from Repair to the repaired notice (pieces
 // fetched from a libtorrent seeder on 127.0.0.1, files put in place) is
 // compared with a full re-check of the same client without stamps, in the
-// same run. Target: ratio <= 0.5 (repair over re-check).
+// same run. Target: ratio <= 0.5 (repair over re-check), both sides starting
+// with the client's files out of the page cache, as a player's re-check of a
+// client finds them; the same ratio with every file in memory is printed
+// beside it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -17,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -160,12 +164,51 @@ bool drive(Harness& h, const std::function<bool()>& done, std::chrono::seconds l
   return true;
 }
 
-void BM_Repair(benchmark::State& state) {
+// Calls `each` with an open descriptor of every file under `folder`.
+void each_file(const fs::path& folder, const std::function<void(int)>& each) {
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    each(fd);
+    ::close(fd);
+  }
+}
+
+// Drops every file under `folder` from the page cache (written out first),
+// so the next read comes from the disk, as it does for a client that was not
+// read lately.
+void evict(const fs::path& folder) {
+  ::sync();
+  each_file(folder, [](int fd) { (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); });
+}
+
+// Reads every file under `folder` into the page cache.
+void warm(const fs::path& folder) {
+  std::vector<char> buffer(1 << 20);
+  each_file(folder, [&](int fd) {
+    while (::read(fd, buffer.data(), buffer.size()) > 0) {
+    }
+  });
+}
+
+// Puts a copy of the client in or out of the page cache.
+void prepare(const fs::path& folder, bool cold) {
+  if (cold) evict(folder);
+  else warm(folder);
+}
+
+void repair(benchmark::State& state, bool cold) {
   auto& f = fixture();
   auto& h = *f.h;
   for (auto _ : state) {
     state.PauseTiming();
     for (auto i : DAMAGED) flip_byte(f.client / part_name(i));
+    // The player's copy as a run finds it; the seeder stands for the
+    // swarm, whose disks are not the launcher's to measure.
+    prepare(f.client, cold);
+    warm(f.root / "Client");
     h.run(lift<msg::Download, Message>(tarnwick::start_download_job(
         h.app.download, tarnwick::download_job::Check{f.client, {}}, h.app.config, h.app.web_client)));
     const bool damaged = drive(h, [&] {
@@ -190,11 +233,12 @@ void BM_Repair(benchmark::State& state) {
 
 // The whole seeded client, every piece read: the marker with its stamps is
 // removed before each run.
-void BM_Recheck(benchmark::State& state) {
+void recheck(benchmark::State& state, bool cold) {
   auto& f = fixture();
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove(f.root / "Client" / ".tarnwick.toml");
+    prepare(f.root / "Client", cold);
     state.ResumeTiming();
     auto progress = std::make_shared<std::atomic<std::uint64_t>>(0);
     auto stop = std::make_shared<std::atomic<bool>>(false);
@@ -206,9 +250,16 @@ void BM_Recheck(benchmark::State& state) {
     }
   }
 }
+void BM_Recheck(benchmark::State& state) { recheck(state, true); }
+void BM_RecheckWarm(benchmark::State& state) { recheck(state, false); }
+
+void BM_Repair(benchmark::State& state) { repair(state, true); }
+void BM_RepairWarm(benchmark::State& state) { repair(state, false); }
 
 BENCHMARK(BM_Recheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_Repair)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_RecheckWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_RepairWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
 }  // namespace
 
@@ -221,18 +272,15 @@ int main(int argc, char** argv) {
   fixture();
   std::fprintf(stderr, "%.2f GiB in %zu files, %zu pieces\n", static_cast<double>(fixture().total) / (1 << 30),
                fixture().listing->files.size(), fixture().listing->pieces.size());
-  // Warm the page cache for both sides.
-  (void)std::system(fmt::format("cat -- '{}'/Client/Data/*.MPQ '{}'/Games/Client/Data/*.MPQ > /dev/null",
-                                fixture().root.string(), fixture().h->dir.path.string())
-                        .c_str());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double repair = reporter.seconds["BM_Repair"];
-  const double recheck = reporter.seconds["BM_Recheck"];
+  const std::string what = fmt::format("Repair of 3 damaged pieces in a client of {} bytes, Repair to notice / full re-check",
+                                       fixture().total);
+  print_ratio(reporter, "BM_Repair", "BM_Recheck", what + ", the client read from the disk", 0.5);
+  const double repair = reporter.seconds["BM_RepairWarm"];
+  const double recheck = reporter.seconds["BM_RecheckWarm"];
   if (repair > 0 && recheck > 0) {
-    fmt::print("Repair of 3 damaged pieces in a client of {} bytes, Repair to notice / full re-check: {:.3f} "
-               "(target <= 0.5)\n",
-               fixture().total, repair / recheck);
+    fmt::print("{}, the client already in memory (for comparison): {:.2f}\n", what, repair / recheck);
   }
   benchmark::Shutdown();
   return 0;

@@ -1,6 +1,7 @@
 #include "core/torrent/held.h"
 
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <openssl/sha.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,6 +118,118 @@ std::vector<bool> held_pieces(const std::filesystem::path& folder, const Torrent
     if (matched[k]) held[pieces[k]] = true;
   }
   return held;
+}
+
+namespace {
+
+std::error_code last_error() { return {errno, std::system_category()}; }
+
+bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The SHA-1 of one piece, fed as the copy goes.
+class RunningSha1 {
+ public:
+  RunningSha1() : ctx_(EVP_MD_CTX_new()) {}
+  ~RunningSha1() { EVP_MD_CTX_free(ctx_); }
+  RunningSha1(const RunningSha1&) = delete;
+  RunningSha1& operator=(const RunningSha1&) = delete;
+  bool start() { return ctx_ != nullptr && EVP_DigestInit_ex(ctx_, EVP_sha1(), nullptr) == 1; }
+  bool add(const std::uint8_t* data, std::size_t size) { return EVP_DigestUpdate(ctx_, data, size) == 1; }
+  bool matches(const PieceDigest& expected) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    return EVP_DigestFinal_ex(ctx_, digest, &size) == 1 && size == expected.size() &&
+           std::memcmp(digest, expected.data(), expected.size()) == 0;
+  }
+
+ private:
+  EVP_MD_CTX* ctx_;
+};
+
+}  // namespace
+
+std::expected<std::vector<JudgedPiece>, std::error_code> copy_and_judge(const std::filesystem::path& from,
+                                                                        const std::filesystem::path& to,
+                                                                        const TorrentListing& listing, std::size_t index) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return std::unexpected(last_error());
+  struct stat st {};
+  if (::fstat(in, &st) != 0) {
+    const auto ec = last_error();
+    ::close(in);
+    return std::unexpected(ec);
+  }
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+  if (out < 0) {
+    const auto ec = last_error();
+    ::close(in);
+    return std::unexpected(ec);
+  }
+  // The file's place among the torrent's bytes, and the pieces wholly inside it.
+  const auto offsets = file_offsets(listing);
+  const std::uint64_t length = index < listing.files.size() ? listing.files[index].length : 0;
+  const std::uint64_t begin = index < listing.files.size() ? offsets[index] : 0;
+  const std::uint64_t end = begin + length;
+  const std::uint64_t size = listing.piece_length;
+  // As in held_pieces: a listing whose pieces don't add up to its files can't be judged.
+  const bool judging = size > 0 && index < listing.files.size() && !listing.files[index].padding &&
+                       listing.pieces.size() == (offsets.back() + size - 1) / size;
+  const auto inside = [&](std::uint64_t piece) {
+    return piece < listing.pieces.size() && piece * size >= begin && std::min((piece + 1) * size, offsets.back()) <= end;
+  };
+
+  std::vector<JudgedPiece> judged;
+  RunningSha1 digest;
+  constexpr std::uint64_t NONE = ~std::uint64_t{0};
+  std::uint64_t open_piece = NONE;  // the piece being fed
+  std::vector<std::uint8_t> buffer(1 << 20);
+  std::uint64_t at = 0;  // in the file
+  std::error_code failed;
+  for (;;) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      failed = last_error();
+      break;
+    }
+    if (n == 0) break;
+    if (!write_all(out, buffer.data(), static_cast<std::size_t>(n))) {
+      failed = last_error();
+      break;
+    }
+    // Feed the bytes of the chunk that belong to pieces inside the file.
+    for (std::uint64_t k = at; judging && k < at + static_cast<std::uint64_t>(n) && k < length;) {
+      const std::uint64_t global = begin + k;
+      const std::uint64_t piece = global / size;
+      const std::uint64_t piece_end = std::min((piece + 1) * size, offsets.back());
+      const std::uint64_t stop = std::min({at + static_cast<std::uint64_t>(n), length, piece_end - begin});
+      if (inside(piece)) {
+        if (global == piece * size) open_piece = digest.start() ? piece : NONE;
+        if (open_piece == piece) {
+          if (!digest.add(buffer.data() + (k - at), static_cast<std::size_t>(stop - k))) open_piece = NONE;
+          if (open_piece == piece && begin + stop == piece_end) {
+            judged.push_back(JudgedPiece{piece, digest.matches(listing.pieces[piece])});
+            open_piece = NONE;
+          }
+        }
+      }
+      k = stop;
+    }
+    at += static_cast<std::uint64_t>(n);
+  }
+  ::close(in);
+  if (::close(out) != 0 && !failed) failed = last_error();
+  if (failed) return std::unexpected(failed);
+  return judged;
 }
 
 }  // namespace tarnwick::core

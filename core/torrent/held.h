@@ -4,7 +4,9 @@
 // there and compared with their SHA-1 digests, so that the engine can be told
 // what it has without reading it all again.
 #include <cstdint>
+#include <expected>
 #include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "core/torrent/listing.h"
@@ -24,5 +26,21 @@ std::vector<std::uint64_t> pieces_of_files(const TorrentListing& listing, const 
 // pieces out; nothing is ever judged held on a guess. `threads` 0: one per core.
 std::vector<bool> held_pieces(const std::filesystem::path& folder, const TorrentListing& listing,
                               const std::vector<std::uint64_t>& pieces, unsigned threads = 0);
+
+struct JudgedPiece {
+  std::uint64_t piece = 0;
+  bool held = false;
+};
+
+// Copies the regular file `from` to `to`, which must not exist yet, with its
+// permission bits, and judges on the way, from the very bytes written, each
+// piece that lies wholly inside file `index` of the listing: the bytes at
+// their place in the file, compared with the piece's digest. A piece the copy
+// doesn't cover whole (the file is short) is not judged, nor is a piece that
+// reaches into another file: `held_pieces` reads those from where the copy
+// put them. Errors: the system's, from reading or writing.
+std::expected<std::vector<JudgedPiece>, std::error_code> copy_and_judge(const std::filesystem::path& from,
+                                                                        const std::filesystem::path& to,
+                                                                        const TorrentListing& listing, std::size_t index);
 
 }  // namespace tarnwick::core

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <map>
 #include <set>
 #include <system_error>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -29,6 +31,9 @@ namespace tarnwick {
 namespace fs = std::filesystem;
 
 namespace {
+
+// How many of the client's files readying copies at once.
+constexpr std::size_t COPY_THREADS = 4;
 
 fs::path join_torrent_path(const fs::path& folder, std::string_view path) {
   fs::path out = folder;
@@ -157,41 +162,103 @@ fs::path client_place(const fs::path& folder, const core::TorrentListing& listin
   return join_torrent_path(folder, root_of(listing));
 }
 
-core::Result<void> ready_staging_folder(const fs::path& staging, const fs::path& folder,
-                                        const core::TorrentListing& listing, const std::vector<std::uint64_t>& files) {
+namespace {
+
+// Readies the staging folder. With `judged` (an entry per piece: 0 not
+// judged, 1 held, 2 not held), each copy also judges the pieces that lie
+// wholly inside its file, from the bytes it writes.
+core::Result<void> ready_staging(const fs::path& staging, const fs::path& folder, const core::TorrentListing& listing,
+                                 const std::vector<std::uint64_t>& files, std::vector<std::uint8_t>* judged) {
   std::error_code ec;
   fs::create_directories(staging, ec);
   if (ec) return std::unexpected(core::Error::io(staging, ec));
   const std::string root = root_of(listing);
+  // What to copy, in the order given; a failure to make a folder ends the
+  // job before anything after it is copied.
+  struct Copy {
+    std::size_t index;
+    fs::path own;
+    fs::path staged;
+    std::error_code failed;
+    std::vector<core::JudgedPiece> judged;
+  };
+  std::vector<Copy> copies;
+  std::set<fs::path> planned;
+  std::optional<core::Error> stopped;
   for (const std::uint64_t index : files) {
     if (index >= listing.files.size()) continue;
     const auto& file = listing.files[index];
     if (file.padding) continue;
     const auto own = core::find_file_or_disabled(folder, file.path, root);
     if (!own) continue;
-    const fs::path staged = join_torrent_path(staging, file.path);
+    fs::path staged = join_torrent_path(staging, file.path);
     if (!fs::is_regular_file(*own, ec)) continue;
-    if (fs::exists(fs::symlink_status(staged, ec))) continue;
+    if (planned.contains(staged) || fs::exists(fs::symlink_status(staged, ec))) continue;
     fs::create_directories(staged.parent_path(), ec);
-    if (ec) return std::unexpected(core::Error::io(staged.parent_path(), ec));
-    fs::copy_file(*own, staged, fs::copy_options::none, ec);
-    if (ec) return std::unexpected(core::Error::io(*own, ec));
-    // Written out while the download runs, not when the put replaces the
-    // client's file and records its stamps.
-    platform::start_writeback(staged);
+    if (ec) {
+      stopped = core::Error::io(staged.parent_path(), ec);
+      break;
+    }
+    planned.insert(staged);
+    copies.push_back(Copy{static_cast<std::size_t>(index), *own, std::move(staged), {}, {}});
   }
+  // The copies run side by side: one file at a time leaves most of a fast
+  // disk idle, and a repair waits for all of them before it starts.
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t k = next++; k < copies.size(); k = next++) {
+      auto& copy = copies[k];
+      if (judged) {
+        if (auto done = core::copy_and_judge(copy.own, copy.staged, listing, copy.index)) copy.judged = std::move(*done);
+        else copy.failed = done.error();
+      } else {
+        fs::copy_file(copy.own, copy.staged, fs::copy_options::none, copy.failed);
+      }
+      // Written out while the download runs, not when the put replaces the
+      // client's file and records its stamps.
+      if (!copy.failed) platform::start_writeback(copy.staged);
+    }
+  };
+  const auto count = std::min<std::size_t>(copies.size(), COPY_THREADS);
+  std::vector<std::thread> workers;
+  for (std::size_t i = 1; i < count; ++i) workers.emplace_back(work);
+  work();
+  for (auto& t : workers) t.join();
+  for (const auto& copy : copies) {
+    if (copy.failed) return std::unexpected(core::Error::io(copy.own, copy.failed));
+    for (const auto& piece : copy.judged) {
+      if (judged && piece.piece < judged->size()) (*judged)[piece.piece] = piece.held ? 1 : 2;
+    }
+  }
+  if (stopped) return std::unexpected(std::move(*stopped));
   return stage_neighbour_ranges(staging, folder, listing, files, root);
+}
+
+}  // namespace
+
+core::Result<void> ready_staging_folder(const fs::path& staging, const fs::path& folder,
+                                        const core::TorrentListing& listing, const std::vector<std::uint64_t>& files) {
+  return ready_staging(staging, folder, listing, files, nullptr);
 }
 
 core::Result<std::vector<bool>> ready_staging_folder_for_repair(const fs::path& staging, const fs::path& folder,
                                                                 const core::TorrentListing& listing,
                                                                 const std::vector<std::uint64_t>& files) {
-  if (auto readied = ready_staging_folder(staging, folder, listing, files); !readied) {
+  std::vector<std::uint8_t> judged(listing.pieces.size(), 0);
+  if (auto readied = ready_staging(staging, folder, listing, files, &judged); !readied) {
     return std::unexpected(readied.error());
   }
   // Judged from what the staging folder holds now, exactly as the engine
-  // would read it, so a piece is never taken as held on the client's word.
-  return core::held_pieces(staging, listing, core::pieces_of_files(listing, files));
+  // would read it, so a piece is never taken as held on the client's word:
+  // the pieces inside a copied file by the bytes the copy wrote, the rest
+  // (edge pieces, files staged before) read back from the staging folder.
+  auto rest = core::pieces_of_files(listing, files);
+  std::erase_if(rest, [&](std::uint64_t piece) { return judged[piece] != 0; });
+  auto held = core::held_pieces(staging, listing, rest);
+  for (std::size_t piece = 0; piece < held.size() && piece < judged.size(); ++piece) {
+    if (judged[piece] == 1) held[piece] = true;
+  }
+  return held;
 }
 
 core::Result<std::optional<core::ClientIdentity>> put_files_in_place(const PutInput& input) {

@@ -10,6 +10,7 @@
 #include "core/clients/facts.h"
 #include "core/clients/marker.h"
 #include "core/mpq/archive.h"
+#include "core/torrent/held.h"
 #include "core/torrent/layout.h"
 #include "tests/core/torrent_fixture.h"
 
@@ -374,6 +375,61 @@ TEST(ClientCheck, DisabledNames) {
   EXPECT_EQ(find_file_or_disabled(tree.root(), "Pack/client/Data/x", "Pack/client/"), tree / "Pack/client/Data/x");
   EXPECT_EQ(find_file_or_disabled(tree.root(), "Pack/CLIENT/Data/x", "Pack/CLIENT/"), std::nullopt);
   EXPECT_EQ(find_file_or_disabled(tree.root(), "Pack/Client/nothing"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tarnwick::core
+
+namespace tarnwick::core {
+namespace {
+
+// A repair's copy judges the pieces inside the copied file from the bytes it
+// writes: exactly those, by their own digests, and none the copy didn't write whole.
+TEST(CopyAndJudge, JudgesThePiecesInsideTheFileFromTheBytesWritten) {
+  Fixture f;
+  const std::size_t index = f.index("Data/common.MPQ");
+  const std::uint64_t piece = f.listing.piece_length;
+  const std::uint64_t begin = f.offset(index);
+  const std::uint64_t length = f.listing.files[index].length;
+  const fs::path own = f.client / "Data/common.MPQ";
+  ASSERT_NE((begin + length) % piece, 0u);  // the last piece reaches into the file after it
+  const std::uint64_t first_inside = (begin + piece - 1) / piece;
+  ASSERT_GE((begin + length) / piece - first_inside, 4u);
+  const std::uint64_t flipped_piece = first_inside + 2;
+  flip_byte(own, flipped_piece * piece - begin + 5);
+  fs::permissions(own, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const auto inside = [&](std::uint64_t upto) {  // pieces wholly inside the first `upto` bytes
+    std::vector<std::uint64_t> out;
+    for (std::uint64_t p = first_inside; (p + 1) * piece <= begin + upto; ++p) out.push_back(p);
+    return out;
+  };
+  const auto pieces_of = [](const std::vector<JudgedPiece>& judged) {
+    std::vector<std::uint64_t> out;
+    for (const auto& j : judged) out.push_back(j.piece);
+    return out;
+  };
+
+  const fs::path staged = f.tree / "staged.MPQ";
+  const auto judged = copy_and_judge(own, staged, f.listing, index);
+  ASSERT_TRUE(judged) << judged.error().message();
+  EXPECT_EQ(pieces_of(*judged), inside(length));
+  for (const auto& j : *judged) EXPECT_EQ(j.held, j.piece != flipped_piece) << "piece " << j.piece;
+  EXPECT_EQ(testing::read_all(staged), testing::read_all(own));
+  EXPECT_EQ(fs::status(staged).permissions(), fs::status(own).permissions());
+
+  // A short file: only the pieces it holds whole are judged.
+  const std::uint64_t cut = (first_inside + 3) * piece - begin + 100;
+  fs::resize_file(own, cut);
+  const auto short_judged = copy_and_judge(own, f.tree / "short.MPQ", f.listing, index);
+  ASSERT_TRUE(short_judged);
+  EXPECT_EQ(pieces_of(*short_judged), inside(cut));
+  EXPECT_EQ(fs::file_size(f.tree / "short.MPQ"), cut);
+
+  // Never over a file that is there, nor from one that is not.
+  EXPECT_EQ(copy_and_judge(own, staged, f.listing, index).error(), std::errc::file_exists);
+  EXPECT_EQ(copy_and_judge(f.tree / "gone.MPQ", f.tree / "new.MPQ", f.listing, index).error(),
+            std::errc::no_such_file_or_directory);
+  EXPECT_FALSE(fs::exists(f.tree / "new.MPQ"));
 }
 
 }  // namespace
