@@ -11,7 +11,7 @@
 #include "core/clients/identity.h"
 #include "fluent/langid.h"
 #include "src/addons/page.h"
-#include "src/app/least_forms.h"
+#include "src/app/torrent_types.h"
 #include "src/app/recovery.h"
 #include "src/catalog/fetch.h"
 #include "src/clients/message.h"

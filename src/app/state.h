@@ -15,7 +15,7 @@
 #include "platform/file_picker.h"
 #include "src/addons/folder_lock.h"
 #include "src/addons/page.h"
-#include "src/app/least_forms.h"
+#include "src/app/torrent_types.h"
 #include "src/app/message.h"
 #include "src/app/recovery.h"
 #include "src/app/saving.h"

@@ -12,7 +12,7 @@
 
 #include "core/clients/facts.h"
 #include "core/clients/identity.h"
-#include "src/app/least_forms.h"
+#include "src/app/torrent_types.h"
 #include "src/app/pick.h"
 #include "src/config.h"
 #include "src/mods/state.h"

@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "core/clients/identity.h"
-#include "src/app/least_forms.h"
+#include "src/app/torrent_types.h"
 #include "src/app/pick.h"
 #include "toolkit/task.h"
 

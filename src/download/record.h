@@ -14,7 +14,7 @@
 
 #include "core/client_version.h"
 #include "core/locale.h"
-#include "src/app/least_forms.h"
+#include "src/app/torrent_types.h"
 #include "src/config.h"
 #include "src/download/progress.h"
 #include "src/mods/state.h"

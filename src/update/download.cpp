@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "core/digest.h"
 #include "core/error.h"
@@ -60,20 +63,26 @@ std::expected<void, std::string> fetch_into(const WebClientSlot& client, const s
   core::Sha256 digest;
   std::uint64_t received = 0;
   std::uint64_t reported = 0;
-  for (;;) {
-    auto chunk = response->next_chunk();
-    if (!chunk) return std::unexpected(net::http_error_text(chunk.error()));
-    if (!*chunk) break;
-    const auto bytes = **chunk;
+  std::optional<std::string> failure;
+  auto read = response->read_each([&](std::string_view bytes) {
     received += bytes.size();
-    if (received > size) return std::unexpected(wrong_size(received, size));
+    if (received > size) {
+      failure = wrong_size(received, size);
+      return false;
+    }
     digest.update(bytes);
-    if (auto e = write_all(file.get(), bytes)) return std::unexpected(io_text(target, e));
+    if (auto e = write_all(file.get(), bytes)) {
+      failure = io_text(target, e);
+      return false;
+    }
     if (received - reported >= UPDATE_PROGRESS_STEP) {
       reported = received;
       if (progress) progress(received);
     }
-  }
+    return true;
+  });
+  if (failure) return std::unexpected(*failure);
+  if (!read) return std::unexpected(net::http_error_text(read.error()));
   if (::fsync(file.get()) != 0) return std::unexpected(io_text(target, last_error()));
   if (received != size) return std::unexpected(wrong_size(received, size));
   std::string published = sha256;
