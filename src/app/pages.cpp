@@ -90,6 +90,7 @@ void forget_client(Config& config, const fs::path& folder) {
 
 AppTask update_page(App& app, msg::Setup message) {
   if (!app.setup) return {};
+  app.setup->picker = app.picker;
   auto [task, outcome] = setup_update(*app.setup, std::move(message.message));
   AppTask lifted = lift<msg::Setup, Message>(std::move(task));
   if (!outcome) return lifted;
@@ -211,6 +212,7 @@ AppTask update_page(App& app, msg::Clients message) {
   if (!app.clients.shown && !passes_while_closed(message.message)) return {};
   // Mod jobs download through the GitHub token as it stands now.
   app.clients.mods.download_access = app.github.mod_credentials;
+  app.clients.picker = app.picker;
   const auto selected = selected_folder(app);
   const OpenClient* open = open_client_of(app);
   auto [task, outcome] =

@@ -15,29 +15,33 @@ namespace tarnwick {
 // What a dialog gave: a path, none when it was closed, or why no dialog could be shown.
 using PickedPath = std::expected<std::optional<std::filesystem::path>, std::string>;
 
-// The picker the dialogs use: the desktop's unless one was set (the tests set theirs).
-std::shared_ptr<platform::FilePicker> file_picker();
-void set_file_picker(std::shared_ptr<platform::FilePicker> picker);
+// The picker a dialog uses: the one given (the application's, which tests
+// replace), else the desktop's.
+std::shared_ptr<platform::FilePicker> picker_or_system(std::shared_ptr<platform::FilePicker> picker);
 
 template <class M, class Wrap>
-toolkit::Task<M> pick_folder_task(std::string title, Wrap wrap);
+toolkit::Task<M> pick_folder_task(std::shared_ptr<platform::FilePicker> picker, std::string title, Wrap wrap);
 template <class M, class Wrap>
-toolkit::Task<M> pick_file_task(std::string title, platform::FileFilter filter, Wrap wrap);
+toolkit::Task<M> pick_file_task(std::shared_ptr<platform::FilePicker> picker, std::string title,
+                                platform::FileFilter filter, Wrap wrap);
 
 // The picker's answer as shown text.
 PickedPath picked_path(platform::Picked picked);
 
 template <class M, class Wrap>
-toolkit::Task<M> pick_folder_task(std::string title, Wrap wrap) {
+toolkit::Task<M> pick_folder_task(std::shared_ptr<platform::FilePicker> picker, std::string title, Wrap wrap) {
   return toolkit::Task<M>::blocking(
-      [picker = file_picker(), title = std::move(title)]() -> PickedPath { return picked_path(picker->folder(title)); },
+      [picker = picker_or_system(std::move(picker)), title = std::move(title)]() -> PickedPath {
+        return picked_path(picker->folder(title));
+      },
       std::move(wrap));
 }
 
 template <class M, class Wrap>
-toolkit::Task<M> pick_file_task(std::string title, platform::FileFilter filter, Wrap wrap) {
+toolkit::Task<M> pick_file_task(std::shared_ptr<platform::FilePicker> picker, std::string title,
+                                platform::FileFilter filter, Wrap wrap) {
   return toolkit::Task<M>::blocking(
-      [picker = file_picker(), title = std::move(title), filter = std::move(filter)]() -> PickedPath {
+      [picker = picker_or_system(std::move(picker)), title = std::move(title), filter = std::move(filter)]() -> PickedPath {
         return picked_path(picker->open_file(title, filter));
       },
       std::move(wrap));

@@ -78,8 +78,8 @@ toolkit::Task<ClientsMessage> reread_realmlist(const fs::path& folder) {
       });
 }
 
-toolkit::Task<ClientsMessage> pick_torrent_file() {
-  return pick_file_task<ClientsMessage>(message_text("clients-select-torrent-file"),
+toolkit::Task<ClientsMessage> pick_torrent_file(std::shared_ptr<platform::FilePicker> picker) {
+  return pick_file_task<ClientsMessage>(std::move(picker), message_text("clients-select-torrent-file"),
                                         platform::FileFilter{"Torrent", {"torrent"}},
                                         [](PickedPath path) -> ClientsMessage {
                                           return clients_msg::TorrentFilePicked{std::move(path)};
@@ -238,7 +238,7 @@ struct Handler {
 
   void operator()(clients_msg::ChooseTorrentFile) {
     page.picking_file = true;
-    result.task = pick_torrent_file();
+    result.task = pick_torrent_file(page.picker);
   }
 
   void operator()(clients_msg::TorrentFilePicked m) {

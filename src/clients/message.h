@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -129,6 +130,8 @@ struct ClientsPage {
   bool removing = false;
   // The .torrent file dialog is open.
   bool picking_file = false;
+  // The file dialogs' picker: the application's, set before each message.
+  std::shared_ptr<platform::FilePicker> picker;
   // The torrent-source text being edited; none while the editor is closed.
   std::optional<std::string> source_edit;
   // Clients whose patches are being looked at.
@@ -195,7 +198,7 @@ ClientsResult clients_update(ClientsPage& page, ClientsMessage message, Config& 
 // Reads the folder's realmlist again on the blocking pool; answers with RealmlistRead.
 toolkit::Task<ClientsMessage> reread_realmlist(const std::filesystem::path& folder);
 // The .torrent file dialog; answers with TorrentFilePicked.
-toolkit::Task<ClientsMessage> pick_torrent_file();
+toolkit::Task<ClientsMessage> pick_torrent_file(std::shared_ptr<platform::FilePicker> picker);
 
 // Stores a new mods list (the mods for Windows, which the game is, or for
 // every platform), drops the per-client mod states, and checks the given client's mods.

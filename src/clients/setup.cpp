@@ -54,15 +54,15 @@ struct Handler {
 
   void operator()(setup_msg::BrowseFolder) {
     form.busy = SetupBusy::Choosing;
-    result.task = pick_folder_task<SetupMessage>(message_text("setup-pick-client"), wrap_as<setup_msg::FolderPicked>());
+    result.task = pick_folder_task<SetupMessage>(form.picker, message_text("setup-pick-client"), wrap_as<setup_msg::FolderPicked>());
   }
   void operator()(setup_msg::BrowseInto) {
     form.busy = SetupBusy::Choosing;
-    result.task = pick_folder_task<SetupMessage>(message_text("setup-pick-into"), wrap_as<setup_msg::IntoPicked>());
+    result.task = pick_folder_task<SetupMessage>(form.picker, message_text("setup-pick-into"), wrap_as<setup_msg::IntoPicked>());
   }
   void operator()(setup_msg::BrowseTorrent) {
     form.busy = SetupBusy::Choosing;
-    result.task = pick_file_task<SetupMessage>(message_text("setup-pick-torrent"),
+    result.task = pick_file_task<SetupMessage>(form.picker, message_text("setup-pick-torrent"),
                                                platform::FileFilter{message_text("setup-torrent-filter"), {"torrent"}},
                                                wrap_as<setup_msg::TorrentPicked>());
   }

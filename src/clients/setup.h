@@ -1,6 +1,7 @@
 #pragma once
 // The add-a-client form: its state, its messages, its outcomes and its handler.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -22,6 +23,8 @@ struct SetupForm {
   bool torrent_mode = false;
   bool can_cancel = false;
   SetupBusy busy = SetupBusy::Idle;
+  // The file dialogs' picker: the application's, set before each message.
+  std::shared_ptr<platform::FilePicker> picker;
 };
 
 namespace setup_msg {

@@ -38,7 +38,6 @@ std::expected<EngineRuntime*, std::string> engine_runtime() {
       const unsigned count = std::max(4u, std::thread::hardware_concurrency());
       for (unsigned i = 0; i < count; ++i) {
         runtime->threads.emplace_back([runtime] {
-          pthread_setname_np(pthread_self(), "torrent");
           for (;;) {
             try {
               runtime->context.run();
@@ -49,7 +48,12 @@ std::expected<EngineRuntime*, std::string> engine_runtime() {
           }
         });
       }
-      for (auto& t : runtime->threads) t.detach();
+      // Named here, before the runtime is handed out, so that every thread
+      // carries the name by the time the first request runs.
+      for (auto& t : runtime->threads) {
+        pthread_setname_np(t.native_handle(), "torrent");
+        t.detach();
+      }
       return runtime;
     } catch (const std::exception& e) {
       return std::unexpected(std::string(e.what()));

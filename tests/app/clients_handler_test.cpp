@@ -360,9 +360,9 @@ struct FakePicker : platform::FilePicker {
 
 TEST(ClientsHandler, TheTorrentDialogAndItsFailure) {
   auto picker = std::make_shared<FakePicker>(std::optional<fs::path>("/home/u/client.torrent"));
-  set_file_picker(picker);
   Runner r;
   Page p;
+  p.page.picker = picker;
   p.page.source_edit = "";
   auto picked = r.first(p.send(clients_msg::ChooseTorrentFile{}).task);
   EXPECT_EQ(picker->title, "Select the client's .torrent file");
@@ -377,7 +377,6 @@ TEST(ClientsHandler, TheTorrentDialogAndItsFailure) {
   p.send(std::move(*failed));
   EXPECT_FALSE(p.page.picking_file);
   EXPECT_EQ(p.toasts, Toasts{"No file chooser is available: install xdg-desktop-portal, zenity or kdialog."});
-  set_file_picker(nullptr);
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST(SetupForm, AFolderIsCheckedOnceAndAddedOrRefused) {
 
   // Picking a folder checks it at once.
   auto picker = std::make_shared<FakePicker>(std::optional<fs::path>(good.root()));
-  set_file_picker(picker);
+  form.picker = picker;
   auto browse = setup_update(form, setup_msg::BrowseFolder{});
   EXPECT_EQ(form.busy, SetupBusy::Choosing);
   auto picked = r.first(std::move(browse.task));
@@ -114,14 +114,13 @@ TEST(SetupForm, AFolderIsCheckedOnceAndAddedOrRefused) {
   ASSERT_TRUE(added.outcome);
   EXPECT_EQ(std::get<setup_outcome::AddClient>(*added.outcome).client.folder, fs::canonical(good.root()));
   EXPECT_TRUE(log.has(fmt::format("Adding the client at {}, version 3.3.5.12340", fs::canonical(good.root()).string())));
-  set_file_picker(nullptr);
 }
 
 TEST(SetupForm, DialogsEndTheirBusyStateWhateverTheyGive) {
   Runner r;
   auto picker = std::make_shared<FakePicker>(std::optional<fs::path>());
-  set_file_picker(picker);
   SetupForm form = new_setup_form(true);
+  form.picker = picker;
   form.torrent_mode = true;
   form.torrent = "kept";
   // Closed without a choice: nothing changes.
@@ -139,7 +138,6 @@ TEST(SetupForm, DialogsEndTheirBusyStateWhateverTheyGive) {
   setup_update(form, std::move(*r.first(setup_update(form, setup_msg::BrowseFolder{}).task)));
   EXPECT_EQ(form.busy, SetupBusy::Idle);
   EXPECT_EQ(form.error, "No file chooser is available: install xdg-desktop-portal, zenity or kdialog.");
-  set_file_picker(nullptr);
 }
 
 TEST(SetupForm, MaySubmitFollowsTheModesField) {
