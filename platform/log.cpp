@@ -18,6 +18,10 @@ std::mutex g_mutex;
 Filter g_filter = parse_filter(default_filter);
 bool g_colour = false;
 std::atomic<Sink> g_sink{nullptr};
+// Held while a line is handed to the sink: lines written from several
+// threads reach it one at a time, and once the sink is replaced no line is
+// still on its way into the old one.
+std::mutex g_sink_mutex;
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -141,10 +145,16 @@ bool enabled(Level level, std::string_view target) {
   return level != Level::Off && level <= g_filter.level_for(target);
 }
 
-void set_test_sink(Sink sink) { g_sink.store(sink); }
+void set_test_sink(Sink sink) {
+  std::lock_guard lock(g_sink_mutex);
+  g_sink.store(sink);
+}
 
 void write(Level level, std::string_view target, std::string_view message) {
-  if (auto sink = g_sink.load()) sink(level, target, message);
+  if (g_sink.load()) {
+    std::lock_guard lock(g_sink_mutex);
+    if (auto sink = g_sink.load()) sink(level, target, message);
+  }
   const auto now = std::chrono::system_clock::now();
   const auto secs = std::chrono::system_clock::to_time_t(now);
   std::tm tm{};

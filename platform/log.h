@@ -35,7 +35,8 @@ void set_filter(Filter filter);
 bool enabled(Level level, std::string_view target);
 void write(Level level, std::string_view target, std::string_view message);
 
-// Test seam: every line written goes to this sink as well when set.
+// Test seam: every line written goes to this sink as well when set, one line
+// at a time; the sink must not log.
 using Sink = void (*)(Level, std::string_view target, std::string_view message);
 void set_test_sink(Sink sink);
 
