@@ -124,15 +124,16 @@ namespace {
 
 std::error_code last_error() { return {errno, std::system_category()}; }
 
-bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
+std::error_code write_all(int fd, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return last_error();
+    if (n == 0) return std::make_error_code(std::errc::io_error);
     data += n;
     size -= static_cast<std::size_t>(n);
   }
-  return true;
+  return {};
 }
 
 // The SHA-1 of one piece, fed as the copy goes.
@@ -202,10 +203,7 @@ std::expected<std::vector<JudgedPiece>, std::error_code> copy_and_judge(const st
       break;
     }
     if (n == 0) break;
-    if (!write_all(out, buffer.data(), static_cast<std::size_t>(n))) {
-      failed = last_error();
-      break;
-    }
+    if ((failed = write_all(out, buffer.data(), static_cast<std::size_t>(n)))) break;
     // Feed the bytes of the chunk that belong to pieces inside the file.
     for (std::uint64_t k = at; judging && k < at + static_cast<std::uint64_t>(n) && k < length;) {
       const std::uint64_t global = begin + k;
