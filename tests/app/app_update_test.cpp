@@ -274,8 +274,9 @@ TEST(AppUpdate, SettingsChangesAreSavedAndAFailedSaveIsAToast) {
 
   tests::spit(h.dir.path / "a-file", "");
   h.app.settings_path = h.dir.path / "a-file" / "config.toml";
+  // The save's answer and the GitHub CLI's, in either order.
   h.send(msg::Settings{settings_msg::UseGitHubCli{true}});
-  h.pump(1);
+  h.pump(2);
   ASSERT_EQ(h.app.errors.size(), 1u);
   EXPECT_TRUE(h.app.errors[0].starts_with("Could not save the settings: ")) << h.app.errors[0];
   EXPECT_TRUE(h.app.config.github_cli);
