@@ -171,8 +171,6 @@ El title_row(const CardFacts& facts, const AddonListItem& item, const Catalog& c
   return title;
 }
 
-tk::Padding control_padding() { return tk::Padding(5, 10); }
-
 // The pick list of an entry offered by several sources; none otherwise.
 std::optional<El> source_pick(const core::Entry& entry, const std::string& key, const Catalog& catalog) {
   std::vector<std::optional<std::string>> options{std::nullopt};
@@ -195,7 +193,7 @@ std::optional<El> source_pick(const core::Entry& entry, const std::string& key, 
                   .on_select([key](std::optional<std::string> source) -> AddonsMessage {
                     return addons_msg::SourcePicked{key, std::move(source)};
                   })
-                  .padding(tk::Padding(5, 10))
+                  .padding(control_padding())
                   .style(style::pick_list)
                   .menu_style(style::menu);
   return view_with_tooltip(std::move(pick), message_text("card-source-hint"));

@@ -21,8 +21,6 @@ using El = tk::Element<AddonsMessage>;
 constexpr float PANEL_WIDTH = 560;
 constexpr float LIST_HEIGHT = 240;
 
-tk::Padding control_padding() { return tk::Padding(5, 10); }
-
 double count_of(std::size_t n) { return static_cast<double>(n); }
 
 // The lines in a bordered box that scrolls past `LIST_HEIGHT`.

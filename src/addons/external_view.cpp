@@ -24,8 +24,6 @@ using El = tk::Element<AddonsMessage>;
 constexpr float PANEL_WIDTH = 620;
 constexpr float LIST_HEIGHT = 200;
 
-tk::Padding control_padding() { return tk::Padding(5, 10); }
-
 // The first installed folder named `name`, ASCII case ignored, in scan order.
 const core::InstalledFolder* installed_folder(const core::AddonScan* scan, const std::string& name) {
   if (!scan) return nullptr;

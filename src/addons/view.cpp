@@ -19,8 +19,6 @@ namespace {
 
 using El = tk::Element<AddonsMessage>;
 
-tk::Padding control_padding() { return tk::Padding(5, 10); }
-
 El toolbar(const AddonsPageView& in, const StatusCounts& counts, std::vector<OriginFilter> origins) {
   const AddonsPage& page = in.page;
   auto search = text_input(message_text("addons-search-placeholder"), page.search)

@@ -83,7 +83,7 @@ tk::Element<CM> languages_section(const ClientsViewInput& in, const core::Client
                     .label([](const core::Locale& l) { return std::string(core::locale_code(l)); })
                     .id(Id("clients-language"))
                     .text_size(14)
-                    .padding(tk::Padding(5, 10))
+                    .padding(control_padding())
                     .style(style::pick_list)
                     .menu_style(style::menu);
     using Select = std::function<CM(core::Locale)>;
@@ -187,7 +187,7 @@ tk::Element<M> view_field_row(std::string label, tk::Element<M> value) {
 template tk::Element<CM> view_field_row<CM>(std::string, tk::Element<CM>);
 
 tk::Element<CM> view_text_button(std::string label, tk::button::StyleFn style_fn, std::optional<CM> message) {
-  return button(text(std::move(label)).size(13)).padding(tk::Padding(5, 10)).style(std::move(style_fn)).on_press_maybe(std::move(message));
+  return button(text(std::move(label)).size(13)).padding(control_padding()).style(std::move(style_fn)).on_press_maybe(std::move(message));
 }
 
 tk::button::Style link_button_style(const tk::Theme&, tk::button::Status status) {

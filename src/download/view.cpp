@@ -43,7 +43,7 @@ toolkit::Element<Message> banner_button(const char* label, std::string id, toolk
   if (press) message = Message(msg::Download{std::move(*press)});
   return button(text(message_text(label)))
       .id(Id(std::move(id)))
-      .padding(toolkit::Padding(5, 10))
+      .padding(control_padding())
       .style(std::move(look))
       .on_press_maybe(std::move(message));
 }
@@ -117,7 +117,7 @@ Buttons buttons_of(E... each) {
 DownloadElement hide_button() {
   return button(text(message_text("download-hide")))
       .id(Id("download-hide"))
-      .padding(toolkit::Padding(5, 10))
+      .padding(control_padding())
       .style(style::text_button)
       .on_press(DownloadMessage(download_msg::Hide{}));
 }
@@ -129,7 +129,7 @@ DownloadElement repair_button(bool game_running) {
   if (!game_running) press = DownloadMessage(download_msg::Repair{});
   DownloadElement repair = button(text(message_text("download-repair")))
                                .id(Id("download-repair"))
-                               .padding(toolkit::Padding(5, 10))
+                               .padding(control_padding())
                                .style(style::blue_button)
                                .on_press_maybe(std::move(press));
   if (!game_running) return repair;

@@ -27,7 +27,7 @@ bool names(const ModJob& job, const std::filesystem::path& client, const core::m
 }
 
 El repair_button(const ModsPage& page, const core::mods::Mod& mod, bool game_running) {
-  auto repair = button(text(message_text("mods-repair"))).padding(tk::Padding(5, 10)).style(style::blue_button);
+  auto repair = button(text(message_text("mods-repair"))).padding(control_padding()).style(style::blue_button);
   if (game_running) return view_with_tooltip(std::move(repair), message_text("mods-close-the-game"));
   if (page.job) return view_with_tooltip(std::move(repair), view_mod_wait(*page.job));
   return std::move(repair).on_press(ModsMessage(mods_msg::Repair{mod.id}));
@@ -59,7 +59,7 @@ std::optional<El> banner_of(const ModsPage& page, const std::filesystem::path& c
   El said = text(note->said);
   if (note->detail) said = view_with_tooltip(std::move(said), *note->detail);
   auto dismiss = button(text(message_text("mods-dismiss")))
-                     .padding(tk::Padding(5, 10))
+                     .padding(control_padding())
                      .style(style::text_button)
                      .on_press(ModsMessage(mods_msg::Dismiss{}));
   return banner(std::move(said), El(std::move(dismiss)), kind);

@@ -45,11 +45,11 @@ El set_aside_question(const ModsPage& page, bool game_running, std::size_t count
   return column(text(message_text_with("mods-set-aside-question", {{"count", static_cast<double>(count)}})).size(13),
                 row(horizontal_space(),
                     button(text(message_text("mods-cancel")))
-                        .padding(tk::Padding(5, 10))
+                        .padding(control_padding())
                         .style(style::text_button)
                         .on_press(ModsMessage(mods_msg::CancelSetAside{})),
                     button(text(message_text("mods-set-aside")))
-                        .padding(tk::Padding(5, 10))
+                        .padding(control_padding())
                         .style(style::blue_button)
                         .on_press_maybe(std::move(confirm)))
                     .spacing(8)

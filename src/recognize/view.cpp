@@ -35,7 +35,7 @@ tk::Element<Message> proposal_row(const RecognizedAddon& addon, std::span<const 
 
 tk::Element<Message> view_recognize_button(bool recognizing) {
   return button(text(message_text(recognizing ? "recognize-recognizing" : "recognize-recognize")))
-      .padding(tk::Padding(5, 10))
+      .padding(control_padding())
       .style(style::blue_button)
       .on_press_maybe(recognizing ? std::nullopt : std::optional(recognize_message(recognize_msg::Recognize{})));
 }

@@ -100,12 +100,12 @@ std::optional<tk::Element<TransferMessage>> view_transfer_dialog(const TransferS
   if (blocked) notes.add(text(message_text("game-keeps-settings")).style(style::warning_text));
 
   auto cancel = button(text(message_text("transfer-cancel")))
-                    .padding(tk::Padding(5, 10))
+                    .padding(control_padding())
                     .style(style::text_button)
                     .on_press(TransferMessage(transfer_msg::CancelImport{}));
   auto confirm = button(text(message_text("transfer-import")))
                      .id(tk::widget::Id("transfer-import"))
-                     .padding(tk::Padding(5, 10))
+                     .padding(control_padding())
                      .style(style::blue_button)
                      .on_press_maybe(blocked ? std::nullopt
                                              : std::optional<TransferMessage>(transfer_msg::ConfirmImport{}));

@@ -1,7 +1,7 @@
 #pragma once
-// The window's recurring small pieces: a title, a tooltip bubble, a square
-// icon button, a text link, a dialog's scrolling list and a frame with a
-// metal knob in each corner.
+// The window's recurring small pieces: a button's padding, a title, a
+// tooltip bubble, a square icon button, a text link, a dialog's scrolling
+// list and a frame with a metal knob in each corner.
 #include <optional>
 #include <string>
 
@@ -12,6 +12,9 @@
 #include "toolkit/widgets.h"
 
 namespace tarnwick {
+
+// The padding of a text button: 5 above and below, 10 at the sides.
+inline toolkit::Padding control_padding() { return toolkit::Padding(5, 10); }
 
 // A title: "Cinzel" bold at `size`, in gold.
 toolkit::TextWidget view_title(std::string text, float size = 20);

@@ -35,7 +35,7 @@ tk::Element<Message> side_button(const char* label, std::optional<Message> messa
 tk::Element<Message> mode_button(const SetupForm& form, const char* label, bool torrent) {
   const bool chosen = form.torrent_mode == torrent;
   return button(text(message_text(label)).size(14))
-      .padding(tk::Padding(5, 10))
+      .padding(control_padding())
       .style(chosen ? tk::button::StyleFn(style::blue_button) : tk::button::StyleFn(style::grey_button))
       .on_press_maybe(chosen ? std::nullopt : when_idle(form, setup_msg::SetMode{torrent}));
 }
@@ -97,12 +97,12 @@ tk::Element<Message> view_setup_form(const SetupForm& form) {
   auto buttons = tk::Row<Message>().spacing(10).push(horizontal_space());
   if (form.can_cancel) {
     buttons.add(button(text(message_text("setup-cancel")))
-                    .padding(tk::Padding(5, 10))
+                    .padding(control_padding())
                     .style(style::text_button)
                     .on_press(setup(setup_msg::Cancel{})));
   }
   buttons.add(button(text(main_label(form)))
-                  .padding(tk::Padding(5, 10))
+                  .padding(control_padding())
                   .style(style::blue_button)
                   .on_press_maybe(may_submit(form) ? std::optional<Message>(setup(setup_msg::Submit{})) : std::nullopt));
   body.add(std::move(buttons));
