@@ -38,6 +38,8 @@ Seen seen;
 // Whether the window's keyboard state has Caps Lock on, as the application's
 // timer last saw it: the user's script waits for it rather than sleeping.
 std::atomic<bool> caps_lock{false};
+// Keys the window has handled; the script ends only once its last key is among them.
+std::atomic<std::size_t> keys_handled{0};
 
 struct Size {
   tk::Size size;
@@ -96,6 +98,12 @@ std::string play_user() {
   wait_for_caps(false);
   run_command("xdotool key shift+a");
   run_command("xdotool key shift+F5");
+  // The keys reach the window on their own way: the script's end must not
+  // overtake them.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (keys_handled.load() < 4 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   return id;
 }
 
@@ -111,6 +119,7 @@ tk::Task<Msg> update(State& state, Msg message) {
           seen.focus.push_back(m.focused);
         } else if constexpr (std::is_same_v<M, Key>) {
           seen.keys.push_back(m.text);
+          keys_handled.store(seen.keys.size());
         } else if constexpr (std::is_same_v<M, ScriptDone>) {
           seen.script = m.outcome ? *m.outcome : "failed: " + m.outcome.error();
           // What a window manager does when the close button is pressed.
@@ -176,6 +185,7 @@ TEST(Window, OpensCentredKeepsItsMinimumAndHandsCloseRequestsToTheApplication) {
   ASSERT_TRUE(server.display());
   DisplayEnvironment env(*server.display());
   seen = {};
+  keys_handled.store(0);
 
   tk::window::Settings window;
   window.size = {1320, 800};
